@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "coord.h"
+#include "wide_text.h"
+
+// Virtual-key codes the driver needs, so it never includes a platform header.
+constexpr std::uint16_t KeyReturn = 0x0D;
+constexpr std::uint16_t KeyControl = 0x11;
+constexpr std::uint16_t KeyEnd = 0x23;
+constexpr std::uint16_t KeyC = 0x43;
+
+void MoveMouseTo(int x, int y);
+void SimulateMouseClick();
+void MouseLeftDown();
+void MouseLeftUp();
+Coord GetCurrentMouseCoord();
+void SimulateKeyPress(std::uint16_t vkCode, bool extended);
+void SimulateHotkey(std::uint16_t vk1, std::uint16_t vk2);
+WideString UTF8ToWide(const std::string& utf8Str);
+void SendUnicodeTextW(const WideString& text);
+void SendUnicodeText(const std::string& utf8Text);
+Coord calculateOffsetCoord(int x, int y, int angle, double distance);

@@ -1,0 +1,88 @@
+#pragma once
+// Test control of the simulated Windows desktop: what the simulated platform
+// functions answer, which of them fail, what they were called with, which
+// resources are still held, and a virtual clock that Sleep advances.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "windows_sim.h"
+
+// One platform call, in call order. arguments is the call's arguments as
+// comma-separated decimal numbers or text, e.g. "332,200" for SetCursorPos,
+// "1000" for Sleep, "pause" for system.
+struct SimCall {
+    std::string name;
+    std::string arguments;
+};
+
+// One SendInput call: its records, the size argument, and the virtual time.
+struct SimInputBatch {
+    std::vector<INPUT> records;
+    int recordSize = 0;
+    std::uint64_t atMs = 0;
+};
+
+struct SimState {
+    // --- Answers -----------------------------------------------------------
+    POINT cursor{0, 0};                      // GetCursorPos answers this; SetCursorPos sets it
+    bool user32Loads = true;                 // LoadLibraryW("user32.dll")
+    bool getDpiForWindowExported = false;    // GetProcAddress(..., "GetDpiForWindow")
+    UINT getDpiForWindowValue = 0;           // what GetDpiForWindow returns
+    int logPixelsX = 96;                     // GetDeviceCaps(LOGPIXELSX)
+    bool displayKeyExists = false;           // HKCU\Control Panel\Desktop\WindowMetrics
+    std::optional<std::vector<BYTE>> appliedDpi;  // raw data of "AppliedDPI"; nullopt: no value
+    std::map<std::pair<int, int>, COLORREF> pixels;  // GetPixel per point
+    COLORREF otherPixels = 0x00FFFFFF;       // GetPixel anywhere else
+    // Clipboard content per format: the raw bytes of each global block
+    // (a text normally ends with its terminator; tests may leave it out).
+    std::map<UINT, std::vector<std::uint8_t>> clipboard;
+
+    // Names of platform functions that fail from now on, e.g. "OpenClipboard",
+    // "EmptyClipboard", "GlobalAlloc", "GlobalLock", "SetClipboardData",
+    // "GetClipboardData", "GetDC", "GetCursorPos", "LoadLibraryW",
+    // "RegOpenKeyExW", "RegQueryValueExW", "_popen". GetPixel fails by
+    // answering CLR_INVALID: put that value in pixels/otherPixels.
+    std::set<std::string> failing;
+
+    // --- Hooks -------------------------------------------------------------
+    // Runs after every SendInput batch is recorded (e.g. a chat client that
+    // copies its selection on Ctrl+C).
+    std::function<void(const std::vector<INPUT>& records)> onSendInput;
+    // Runs for every system("pause"): the operator's key press.
+    std::function<void()> onKeyWait;
+
+    // --- Observations ------------------------------------------------------
+    std::vector<SimCall> calls;
+    std::vector<SimInputBatch> batches;
+    std::uint64_t nowMs = 0;                 // virtual clock, advanced by Sleep only
+
+    // --- Resources held now ------------------------------------------------
+    int openDeviceContexts = 0;
+    bool clipboardOpen = false;
+    int lockedBlocks = 0;                    // GlobalLock minus GlobalUnlock
+    int loadedModules = 0;
+    int openRegistryKeys = 0;
+    int liveBlocksNotOnClipboard = 0;        // allocated, not freed, not handed over
+};
+
+// The one simulated desktop of the process.
+SimState& Sim();
+// Back to a fresh desktop: default answers, no failures, empty logs, clock 0.
+void SimReset();
+// Runs action when the virtual clock reaches atMs (during a Sleep that passes it).
+void SimAt(std::uint64_t atMs, std::function<void()> action);
+// Empty when no resource is held; otherwise says which are.
+std::string SimLeakReport();
+// Names of the recorded calls, in order (convenient for sequence assertions).
+std::vector<std::string> SimCallNames();
+
+// Clipboard helpers: put or read a text in the given format with its terminator.
+void SimSetClipboardUnicode(const std::u16string& text);
+void SimSetClipboardAnsi(const std::string& bytes);
+std::optional<std::u16string> SimClipboardUnicode();  // up to the first NUL
