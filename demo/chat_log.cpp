@@ -1,0 +1,47 @@
+#include "chat_log.h"
+
+#include <cstdio>
+
+#include "text_convert.h"
+
+static HANDLE openForAppend(const std::wstring& path) {
+    if (path.empty()) return INVALID_HANDLE_VALUE;
+    return CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Whole lines in one write, so that a reader never sees half a record.
+static void appendLine(HANDLE file, const std::string& line) {
+    if (file == INVALID_HANDLE_VALUE) return;
+    const std::string record = line + "\n";
+    DWORD written = 0;
+    WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
+}
+
+void openChatLog(ChatLogFiles& log, const std::wstring& transcriptPath, const std::wstring& eventsPath) {
+    log.transcript = openForAppend(transcriptPath);
+    log.events = openForAppend(eventsPath);
+    millisecondsSinceStart();
+}
+
+double millisecondsSinceStart() {
+    static LARGE_INTEGER frequency{};
+    static LARGE_INTEGER start{};
+    if (frequency.QuadPart == 0) {
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&start);
+    }
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+void logEvent(const ChatLogFiles& log, const std::string& kind, const std::string& detail) {
+    char time[32];
+    std::snprintf(time, sizeof time, "%.3f", millisecondsSinceStart());
+    appendLine(log.events, std::string(time) + "\t" + kind + "\t" + escapeLine(detail));
+}
+
+void logMessage(const ChatLogFiles& log, const Bubble& bubble) {
+    appendLine(log.transcript, (bubble.incoming ? "<< " : ">> ") + escapeLine(toUtf8(bubble.text)));
+}

@@ -1,0 +1,177 @@
+#include "chat_window.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bubble_layout.h"
+#include "chat_log.h"
+#include "clipboard_copy.h"
+#include "inbox.h"
+#include "input_box.h"
+#include "text_convert.h"
+
+static ChatState& chatOf(HWND window) {
+    return *reinterpret_cast<ChatState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+static std::string colourText(COLORREF colour) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", GetRValue(colour), GetGValue(colour), GetBValue(colour));
+    return text;
+}
+
+// Paints at once, so that the probe pixel is right before anything is logged.
+static void repaintNow(HWND window) {
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+}
+
+static void addBubble(ChatState& chat, Bubble bubble) {
+    logMessage(chat.log, bubble);
+    chat.bubbles.push_back(std::move(bubble));
+    // A long session keeps what fits on the screen and a margin.
+    constexpr size_t kept = 200;
+    if (chat.bubbles.size() > kept) {
+        const int dropped = static_cast<int>(chat.bubbles.size() - kept);
+        chat.bubbles.erase(chat.bubbles.begin(), chat.bubbles.begin() + dropped);
+        chat.selected = chat.selected >= dropped ? chat.selected - dropped : -1;
+    }
+}
+
+static void takeIncoming(HWND window, ChatState& chat) {
+    const std::vector<std::string> messages = takeInboxMessages(chat.inboxDirectory);
+    if (messages.empty()) return;
+    for (const std::string& message : messages) addBubble(chat, Bubble{fromUtf8(message), true});
+    repaintNow(window);
+    for (const std::string& message : messages) logEvent(chat.log, "appear", message);
+}
+
+static void sendInput(HWND window, ChatState& chat) {
+    const std::wstring text = takeInputText(chat.inputBox);
+    // Like a chat client, an empty box sends nothing.
+    if (text.empty()) return;
+    addBubble(chat, Bubble{text, false});
+    repaintNow(window);
+    logEvent(chat.log, "send", toUtf8(text));
+}
+
+// Three left clicks within the double-click time and distance select the
+// whole text of the bubble under the third one.
+static void leftClick(HWND window, ChatState& chat, POINT point) {
+    SetFocus(window);
+    const LONG time = GetMessageTime();
+    const int slackX = GetSystemMetrics(SM_CXDOUBLECLK) / 2;
+    const int slackY = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    const bool continues = chat.clickCount > 0 &&
+                           static_cast<UINT>(time - chat.lastClickTime) <= GetDoubleClickTime() &&
+                           std::abs(point.x - chat.lastClick.x) <= slackX &&
+                           std::abs(point.y - chat.lastClick.y) <= slackY;
+    chat.clickCount = continues ? chat.clickCount + 1 : 1;
+    chat.lastClickTime = time;
+    chat.lastClick = point;
+
+    HDC dc = GetDC(window);
+    const int bubble = bubbleAt(layoutBubbles(dc, chat.font, chat.bubbles), point);
+    ReleaseDC(window, dc);
+    logEvent(chat.log, "click",
+             std::to_string(point.x) + "," + std::to_string(point.y) + " bubble=" + std::to_string(bubble));
+
+    const int selected = chat.clickCount >= 3 ? bubble : -1;
+    if (chat.clickCount >= 3) chat.clickCount = 0;
+    if (selected != chat.selected) {
+        chat.selected = selected;
+        repaintNow(window);
+    }
+}
+
+static void copySelection(HWND window, ChatState& chat) {
+    if (chat.selected < 0 || chat.selected >= static_cast<int>(chat.bubbles.size())) {
+        logEvent(chat.log, "copy-nothing", "");
+        return;
+    }
+    const std::wstring& text = chat.bubbles[static_cast<size_t>(chat.selected)].text;
+    const bool copied = putOnClipboard(window, text);
+    logEvent(chat.log, copied ? "copy" : "copy-failed", toUtf8(text));
+}
+
+static LRESULT CALLBACK chatWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (GetWindowLongPtrW(window, GWLP_USERDATA) == 0) return DefWindowProcW(window, message, wParam, lParam);
+    ChatState& chat = chatOf(window);
+    switch (message) {
+        case WM_TIMER:
+            if (wParam == InboxTimer) takeIncoming(window, chat);
+            return 0;
+        case WM_LBUTTONDOWN:
+            leftClick(window, chat, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+            return 0;
+        case WM_KEYDOWN:
+            if (wParam == 'C' && (GetKeyState(VK_CONTROL) & 0x8000)) copySelection(window, chat);
+            return 0;
+        case InputSendRequested:
+            sendInput(window, chat);
+            return 0;
+        case InputClicked:
+            logEvent(chat.log, "input-click", "");
+            return 0;
+        case InputTypingStarted:
+            logEvent(chat.log, "typing", "");
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;  // everything is painted off screen in WM_PAINT
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window, &paint);
+            HDC memory = CreateCompatibleDC(dc);
+            HBITMAP bitmap = CreateCompatibleBitmap(dc, WindowWidth, WindowHeight);
+            HGDIOBJ previous = SelectObject(memory, bitmap);
+            paintChat(memory, chat);
+            BitBlt(dc, 0, 0, WindowWidth, WindowHeight, memory, 0, 0, SRCCOPY);
+            SelectObject(memory, previous);
+            DeleteObject(bitmap);
+            DeleteDC(memory);
+            EndPaint(window, &paint);
+            return 0;
+        }
+        case WM_CTLCOLOREDIT:
+            SetBkColor(reinterpret_cast<HDC>(wParam), RGB(0xFF, 0xFF, 0xFF));
+            return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+        case WM_DESTROY:
+            KillTimer(window, InboxTimer);
+            PostQuitMessage(0);
+            return 0;
+        default:
+            return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+HWND openChatWindow(HINSTANCE instance, ChatState& chat) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = chatWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32513));  // IDC_IBEAM
+    windowClass.lpszClassName = L"TessuvoDemoChat";
+    if (RegisterClassExW(&windowClass) == 0) return nullptr;
+
+    // A popup has no frame, so window and screen coordinates coincide.
+    HWND window = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"Tessuvo demo chat", WS_POPUP, 0,
+                                  0, WindowWidth, WindowHeight, nullptr, nullptr, instance, &chat);
+    if (window == nullptr) return nullptr;
+    chat.window = window;
+    chat.inputBox = createInputBox(window, chat.font);
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    repaintNow(window);
+    SetTimer(window, InboxTimer, InboxPollMilliseconds, nullptr);
+    logEvent(chat.log, "ready",
+             "probe=" + std::to_string(ProbePoint.x) + "," + std::to_string(ProbePoint.y) +
+                 " input=" + std::to_string(InputPoint.x) + "," + std::to_string(InputPoint.y) +
+                 " bubble=" + colourText(IncomingColour) + " background=" + colourText(BackgroundColour));
+    return window;
+}

@@ -1,0 +1,11 @@
+#pragma once
+#include <windows.h>
+
+#include "chat_state.h"
+
+constexpr UINT_PTR InboxTimer = 1;
+constexpr UINT InboxPollMilliseconds = 20;
+
+// Registers the class and opens the window at the fixed position (0, 0),
+// on top of every other window. Returns nullptr on failure.
+HWND openChatWindow(HINSTANCE instance, ChatState& chat);
