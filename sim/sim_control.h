@@ -69,6 +69,12 @@ struct SimState {
     int loadedModules = 0;
     int openRegistryKeys = 0;
     int liveBlocksNotOnClipboard = 0;        // allocated, not freed, not handed over
+    int openPipes = 0;                       // _popen minus _pclose
+
+    // Misuse of the simulated API by the code under test (a release of
+    // something never taken, a read past a block's end, ...). SimLeakReport
+    // lists them, so every test that checks it fails on them.
+    std::vector<std::string> errors;
 };
 
 // The one simulated desktop of the process.

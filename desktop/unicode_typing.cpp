@@ -1,0 +1,26 @@
+// Types text into the focused window as Unicode key events, one UTF-16 code
+// unit at a time, pressing End after each so the caret stays at the end.
+#include <cstring>
+
+#include "input.h"
+#include "platform.h"
+
+void SendUnicodeTextW(const WideString& text) {
+    if (text.empty()) return;
+    INPUT record;
+    std::memset(&record, 0, sizeof record);
+    record.type = INPUT_KEYBOARD;
+    for (WideChar unit : text) {
+        record.ki.wScan = static_cast<WORD>(unit);
+        record.ki.wVk = 0;
+        record.ki.time = 0;
+        record.ki.dwExtraInfo = 0;
+        record.ki.dwFlags = KEYEVENTF_UNICODE;
+        SendInput(1, &record, sizeof(INPUT));
+        record.ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+        SendInput(1, &record, sizeof(INPUT));
+        SimulateKeyPress(VK_END, true);
+    }
+}
+
+void SendUnicodeText(const std::string& utf8Text) { SendUnicodeTextW(UTF8ToWide(utf8Text)); }
