@@ -1,0 +1,117 @@
+#include "startup_dialogue.h"
+
+#include <cstdint>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "desktop/console.h"
+#include "desktop/display_scale.h"
+#include "desktop/input.h"
+#include "desktop/screen.h"
+
+void CountDown(int seconds) {
+    for (int value = seconds; value >= 1; --value) {
+        std::cout << "[INFO]倒计时：" << value << "\n" << std::flush;
+        WaitMilliseconds(1000);
+    }
+    std::cout << "\n" << std::flush;
+}
+
+static void PrintBanner() {
+    std::cout << "\n"
+              << "TessuvoV1.0\n"
+              << "由Quorvane开发 保留所有权利\n"
+              << "Copyright (C) 2025 Quorvane. All rights reserved.\n"
+              << "------------------\n\n"
+              << std::flush;
+}
+
+// 您的DPI：1.25(125%): the factor with two decimals, then the single-precision
+// percentage rounded to a whole number. Formatted aside so that std::cout keeps
+// its default number format.
+static void PrintDpiReport(float scale) {
+    std::ostringstream line;
+    line << "您的DPI：" << std::fixed << std::setprecision(2) << scale << "("
+         << std::setprecision(0) << scale * 100.0f << "%)\n\n";
+    std::cout << line.str() << std::flush;
+}
+
+static void PrintPlacementInstruction() {
+    std::cout << "\n"
+              << "请将鼠标放在这条消息的左下角空白部分\n"
+              << "    ┏-------------------┓\n"
+              << "    |     a message     |\n"
+              << "    ┗-↑-----------------┛\n"
+              << "    这个位置\n\n"
+              << std::flush;
+}
+
+static void ReportStartupFailure(const char* reason) {
+    std::cerr << reason << std::flush;
+    std::cerr << "[ERROR]程序错误结束 退出码：" << startupFailureExitStatus << " 请参阅官方文档"
+              << std::flush;
+    std::cout << "\n\n------------------\n" << std::flush;
+    // Keeps a console window that the program opened from closing at once.
+    std::cout << "防止窗口直接退出 请按任意键继续\n" << std::flush;
+    WaitForKey();
+}
+
+std::optional<CalibrationSettings> RunStartupDialogue() {
+    SwitchConsoleToUtf8();
+    PrintBanner();
+
+    std::cout << "[INFO]正在识别DPI缩放比例...\n\n" << std::flush;
+    dpi = GetDPIScale();
+    PrintDpiReport(dpi);
+
+    std::cout << "请使用其他设备向此设备发送一条纯文本消息并按任意键继续\n" << std::flush;
+    WaitForKey();
+    PrintPlacementInstruction();
+
+    CalibrationSettings settings;
+    std::cout << "[INFO]10s后将记录鼠标位置\n" << std::flush;
+    CountDown(10);
+    settings.messageCoord = GetCurrentMouseCoord();
+    std::cout << "[INFO]鼠标位置已记录\n\n" << std::flush;
+
+    std::cout << "[INFO]请不要移动页面 3s后将记录位置颜色\n" << std::flush;
+    CountDown(3);
+    settings.messageCoordColor = GetPixelColorHex(settings.messageCoord.x, settings.messageCoord.y);
+    std::cout << "[INFO]位置颜色已记录\n\n" << std::flush;
+
+    std::cout << "请将鼠标放在输入框的任意位置\n\n" << std::flush;
+    std::cout << "[INFO]5s后将记录鼠标位置\n" << std::flush;
+    CountDown(5);
+    settings.inputCoord = GetCurrentMouseCoord();
+    std::cout << "[INFO]鼠标位置已记录\n\n" << std::flush;
+
+    std::cout << "[INFO]信息采集成功\n" << std::flush;
+    std::cout << "请务必不要更改QQ应用的位置与布局 否则请重新运行本程序\n\n" << std::flush;
+    std::cout << "请输入循环间隔时间（单位：ms 建议1000）：" << std::flush;
+
+    // Formatted input: leading white space and empty lines are skipped, the
+    // number ends before the first character that cannot continue it, and a
+    // missing digit, the end of input or a value outside 32 bits fails.
+    std::int32_t intervalTime = 0;
+    const bool intervalRead = static_cast<bool>(std::cin >> intervalTime);
+    std::cout << "\n\n" << std::flush;
+    if (!intervalRead) {
+        ReportStartupFailure("[ERROR]输入的不是有效整数\n\n");
+        return std::nullopt;
+    }
+    // A negative count would reach Sleep as a wait of weeks, or for ever.
+    if (intervalTime < 0) {
+        ReportStartupFailure("[ERROR]循环间隔时间不能为负数\n\n");
+        return std::nullopt;
+    }
+    settings.intervalTime = intervalTime;
+
+    std::cout << "请务必保持QQ应用处于最顶层 可将此窗口移至角落 准备好后按任意键正式运行机器人\n"
+              << std::flush;
+    WaitForKey();
+    std::cout << "\n" << std::flush;
+    std::cout << "[INFO]进入主函数\n\n" << std::flush;
+    return settings;
+}

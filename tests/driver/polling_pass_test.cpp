@@ -1,0 +1,230 @@
+#include "driver/polling_cycle.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "console_transcript.h"
+#include "desktop/display_scale.h"
+#include "sim/sim_control.h"
+
+// The chat window as far as the cycle relies on it: the probe pixel shows the
+// calibrated colour while a bubble is there, and Ctrl+C copies the selected
+// bubble's text (the next of bubbleTexts; nothing once they are used up).
+static void ShowBubbles(std::deque<std::u16string> bubbleTexts) {
+    Sim().pixels[{100, 200}] = 0x00F0F0F0;
+    // Shared, since the simulation may call a copy of the hook.
+    auto texts = std::make_shared<std::deque<std::u16string>>(std::move(bubbleTexts));
+    Sim().onSendInput = [texts](const std::vector<INPUT>& records) {
+        const bool ctrlC = records.size() == 4 && records[0].type == INPUT_KEYBOARD &&
+                           records[0].ki.wVk == VK_CONTROL && records[1].ki.wVk == 0x43;
+        if (ctrlC && !texts->empty()) {
+            SimSetClipboardUnicode(texts->front());
+            texts->pop_front();
+        }
+    };
+}
+
+static std::string Move(const std::string& position) {
+    return "<SetCursorPos " + position + ">[INFO]模拟鼠标移动成功\n\n";
+}
+static const std::string click = "<click>[INFO]模拟点击成功\n\n";
+
+// The pass up to the clipboard read, with the 500 ms interval.
+static const std::string copyGesture = "<Sleep 500>" + Move("100,200") + "<Sleep 200>" + click +
+                                       click + click + "<Sleep 100><Ctrl+C><Sleep 80>";
+
+static std::string Received(const std::string& message) {
+    return "[INFO]收到消息：" + message + "\n";
+}
+static const std::string skipped = "[INFO]消息首位非'/' 该消息非指令消息 跳过\n\n";
+
+static std::string CommandLog(const std::string& passphrase) {
+    return "[INFO]消息首位为'/' 该消息为指令消息\n"
+           "[INFO]指令内容：" +
+           passphrase +
+           "\n"
+           "[INFO]根据指令库自动回复\n\n";
+}
+
+static std::string ChatLine(const std::string& text) {
+    return Move("300,400") + "<Sleep 20>" + click + (text.empty() ? "" : "<type " + text + ">") +
+           "<Enter>";
+}
+
+class PollingPassTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SimReset();
+        cachedScale = 0.0f;
+        dpi = 1.0f;
+    }
+    void TearDown() override { EXPECT_EQ(SimLeakReport(), ""); }
+
+    CalibrationSettings settings{{100, 200}, "#F0F0F0", {300, 400}, 500};
+    CommandLibrary passphraseMap = NewCommandLibrary();
+};
+
+TEST_F(PollingPassTest, NoMatchWaitsAndSamplesOnly) {
+    for (const std::int32_t interval : {500, 0}) {
+        SCOPED_TRACE(interval);
+        SetUp();
+        settings.intervalTime = interval;
+        Sim().pixels[{100, 200}] = 0x00F0F0F1;
+        auto console = CaptureConsole();
+
+        for (int pass = 0; pass < 3; ++pass) RunPollingPass(settings, passphraseMap);
+
+        const std::string wait = "<Sleep " + std::to_string(interval) + ">";
+        EXPECT_EQ(Transcript(*console), wait + wait + wait);
+        for (const std::string& name : SimCallNames()) {
+            EXPECT_TRUE(name == "Sleep" || name == "GetDC" || name == "GetPixel" ||
+                        name == "ReleaseDC")
+                << name;
+        }
+    }
+}
+
+TEST_F(PollingPassTest, CommandIsCopiedLoggedAnsweredAndReplacedByThePlaceholder) {
+    ShowBubbles({u"/hello bot"});
+    auto console = CaptureConsole();
+
+    RunPollingPass(settings, passphraseMap);
+
+    EXPECT_EQ(Transcript(*console),
+              copyGesture + Received("/hello bot") + CommandLog("hello bot") + ChatLine("我在"));
+    EXPECT_EQ(SimClipboardUnicode(), u"顶替");
+    EXPECT_EQ(Sim().nowMs, 500u + 200 + 100 + 80 + 20);
+}
+
+TEST_F(PollingPassTest, MessageThatIsNoCommandIsLoggedAndSkipped) {
+    // A leading space, a full-width solidus and an empty text are no commands.
+    const std::pair<std::u16string, std::string> messages[] = {
+        {u"hello", "hello"},
+        {u" /hello", " /hello"},
+        {u"\uFF0Fhello", "／hello"},
+        {u"", ""},
+        {u"line\nbreak\n", "line\nbreak\n"},
+    };
+    for (const auto& [bubble, logged] : messages) {
+        SCOPED_TRACE(logged);
+        SetUp();
+        ShowBubbles({bubble});
+        auto console = CaptureConsole();
+
+        RunPollingPass(settings, passphraseMap);
+
+        EXPECT_EQ(Transcript(*console), copyGesture + Received(logged) + skipped);
+        EXPECT_EQ(SimClipboardUnicode(), u"顶替");
+        EXPECT_EQ(SimLeakReport(), "");
+    }
+}
+
+TEST_F(PollingPassTest, LoneSolidusEvaluatesTheEmptyCommandText) {
+    ShowBubbles({u"/"});
+    auto console = CaptureConsole();
+
+    RunPollingPass(settings, passphraseMap);
+
+    EXPECT_EQ(Transcript(*console),
+              copyGesture + Received("/") + CommandLog("") + ChatLine("不存在的指令"));
+}
+
+TEST_F(PollingPassTest, FailedReadIsReportedAndNothingIsTyped) {
+    struct Case {
+        const char* failing;  // platform function that fails, or none
+        std::string errors;
+    };
+    const Case cases[] = {
+        // The chat client copied nothing onto an empty clipboard.
+        {nullptr, "[ERROR]剪贴板内容非文本格式\n\n"},
+        // Another program holds the clipboard: the placeholder fails too, and
+        // its warning comes first.
+        {"OpenClipboard", "[WARNING]文本复制失败\n\n[ERROR]无法打开剪贴板\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.errors);
+        SetUp();
+        ShowBubbles({});
+        if (c.failing) Sim().failing.insert(c.failing);
+        auto console = CaptureConsole();
+
+        RunPollingPass(settings, passphraseMap);
+
+        EXPECT_EQ(Transcript(*console), copyGesture + "<err>" + c.errors + "</err>");
+        // The placeholder is written even though the read failed.
+        if (!c.failing) EXPECT_EQ(SimClipboardUnicode(), u"顶替");
+        EXPECT_EQ(SimLeakReport(), "");
+    }
+}
+
+TEST_F(PollingPassTest, FailedPlaceholderWriteWarnsAndTheMessageIsStillAnswered) {
+    ShowBubbles({u"/hello bot"});
+    Sim().failing.insert("SetClipboardData");
+    auto console = CaptureConsole();
+
+    RunPollingPass(settings, passphraseMap);
+
+    EXPECT_EQ(Transcript(*console), copyGesture + "<err>[WARNING]文本复制失败\n\n</err>" +
+                                        Received("/hello bot") + CommandLog("hello bot") +
+                                        ChatLine("我在"));
+}
+
+TEST_F(PollingPassTest, CalibratedErrorColourMatchesTheSameErrorText) {
+    for (const std::string colour : {"#INVALID", "#ERROR"}) {
+        SCOPED_TRACE(colour);
+        SetUp();
+        ShowBubbles({u"/hello bot"});
+        if (colour == "#INVALID") {
+            Sim().pixels[{100, 200}] = CLR_INVALID;
+        } else {
+            Sim().failing.insert("GetDC");
+        }
+        settings.messageCoordColor = colour;
+        auto console = CaptureConsole();
+
+        RunPollingPass(settings, passphraseMap);
+
+        EXPECT_EQ(Transcript(*console),
+                  copyGesture + Received("/hello bot") + CommandLog("hello bot") + ChatLine("我在"));
+        EXPECT_EQ(SimLeakReport(), "");
+    }
+}
+
+TEST_F(PollingPassTest, LibraryLivesAcrossPassesAndAnUnchangedBubbleIsHandledAgain) {
+    ShowBubbles({u"/setPassphrase ping&pong", u"/ping"});
+    auto console = CaptureConsole();
+
+    RunPollingPass(settings, passphraseMap);
+    RunPollingPass(settings, passphraseMap);
+    // The bubble is still there, but Ctrl+C copies nothing new: the clipboard
+    // still holds the placeholder, which is no command.
+    RunPollingPass(settings, passphraseMap);
+
+    EXPECT_EQ(Transcript(*console),
+              copyGesture + Received("/setPassphrase ping&pong") +
+                  CommandLog("setPassphrase ping&pong") + ChatLine("指令添加/设置成功") +
+                  copyGesture + Received("/ping") + CommandLog("ping") + ChatLine("pong") +
+                  copyGesture + Received("顶替") + skipped);
+    EXPECT_EQ(passphraseMap.at("ping"), "pong");
+}
+
+TEST_F(PollingPassTest, PassphraseListSendsTheInterimLineThenWaitsThenTheList) {
+    ShowBubbles({u"/passphraseList"});
+    auto console = CaptureConsole();
+
+    RunPollingPass(settings, passphraseMap);
+
+    EXPECT_EQ(Transcript(*console),
+              copyGesture + Received("/passphraseList") + CommandLog("passphraseList") +
+                  ChatLine("请稍后...") + "<Sleep 1000>" +
+                  ChatLine("当前存在5个指令▣\n\n"
+                           "◈指令：help 作用：输出Bot说明\n"
+                           "◈指令：setPassphrase 作用：添加/设置指令\n"
+                           "◈指令：rmPassphrase 作用：删除指令\n"
+                           "◈指令：passphraseList 作用：输出指令列表\n"
+                           "◈指令：hello bot 作用：输出\"我在\""));
+    EXPECT_EQ(Sim().nowMs, 500u + 200 + 100 + 80 + 20 + 1000 + 20);
+}

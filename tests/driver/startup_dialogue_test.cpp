@@ -1,0 +1,187 @@
+#include "driver/startup_dialogue.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "console_transcript.h"
+#include "desktop/display_scale.h"
+#include "sim/sim_control.h"
+
+class StartupDialogueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SimReset();
+        cachedScale = 0.0f;
+        dpi = -1.0f;
+    }
+    void TearDown() override { EXPECT_EQ(SimLeakReport(), ""); }
+};
+
+static std::string CountDownLines(int seconds) {
+    std::string lines;
+    for (int value = seconds; value >= 1; --value) {
+        lines += "[INFO]倒计时：" + std::to_string(value) + "\n<Sleep 1000>";
+    }
+    return lines + "\n";
+}
+
+static std::string DialogueUpToIntervalPrompt(const std::string& dpiLine) {
+    return "<system chcp 65001>"
+           "\nTessuvoV1.0\n"
+           "由Quorvane开发 保留所有权利\n"
+           "Copyright (C) 2025 Quorvane. All rights reserved.\n"
+           "------------------\n\n"
+           "[INFO]正在识别DPI缩放比例...\n\n" +
+           dpiLine +
+           "请使用其他设备向此设备发送一条纯文本消息并按任意键继续\n"
+           "<system pause>"
+           "\n请将鼠标放在这条消息的左下角空白部分\n"
+           "    ┏-------------------┓\n"
+           "    |     a message     |\n"
+           "    ┗-↑-----------------┛\n"
+           "    这个位置\n\n"
+           "[INFO]10s后将记录鼠标位置\n" +
+           CountDownLines(10) +
+           "[INFO]鼠标位置已记录\n\n"
+           "[INFO]请不要移动页面 3s后将记录位置颜色\n" +
+           CountDownLines(3) +
+           "[INFO]位置颜色已记录\n\n"
+           "请将鼠标放在输入框的任意位置\n\n"
+           "[INFO]5s后将记录鼠标位置\n" +
+           CountDownLines(5) +
+           "[INFO]鼠标位置已记录\n\n"
+           "[INFO]信息采集成功\n"
+           "请务必不要更改QQ应用的位置与布局 否则请重新运行本程序\n\n"
+           "请输入循环间隔时间（单位：ms 建议1000）：";
+}
+
+// The operator at a 125 % display: wanders during each countdown and rests on
+// the bubble corner (333, 200) and on the input box (640, 480) just before the
+// last second of the countdown ends; the bubble's corner changes colour while
+// the colour countdown runs, and the cursor has left it by then.
+static void ScriptOperatorAt125Percent() {
+    Sim().logPixelsX = 120;
+    Sim().cursor = {5, 5};
+    SimAt(2500, [] { Sim().cursor = {10, 10}; });
+    SimAt(9500, [] { Sim().cursor = {333, 200}; });
+    Sim().pixels[{416, 250}] = 0x00112233;
+    SimAt(11000, [] { Sim().cursor = {900, 900}; });
+    Sim().pixels[{1125, 1125}] = 0x000000FF;
+    SimAt(12500, [] { Sim().pixels[{416, 250}] = 0x00F5EEE6; });
+    SimAt(14000, [] { Sim().cursor = {700, 800}; });
+    SimAt(17500, [] { Sim().cursor = {640, 480}; });
+}
+
+TEST_F(StartupDialogueTest, NormalRunPrintsTheWholeDialogueAndHandsOverItsReadings) {
+    ScriptOperatorAt125Percent();
+    auto console = CaptureConsole("1000\n");
+
+    const std::optional<CalibrationSettings> settings = RunStartupDialogue();
+
+    EXPECT_EQ(Transcript(*console),
+              DialogueUpToIntervalPrompt("您的DPI：1.25(125%)\n\n") +
+                  "\n\n"
+                  "请务必保持QQ应用处于最顶层 可将此窗口移至角落 准备好后按任意键正式运行机器人\n"
+                  "<system pause>"
+                  "\n"
+                  "[INFO]进入主函数\n\n");
+    ASSERT_TRUE(settings.has_value());
+    EXPECT_EQ(dpi, 1.25f);
+    // Only where the cursor rests when a countdown ends counts.
+    EXPECT_EQ(settings->messageCoord, (Coord{416, 250}));
+    // Read at the recorded point when the colour countdown ends, not under the cursor.
+    EXPECT_EQ(settings->messageCoordColor, "#E6EEF5");
+    EXPECT_EQ(settings->inputCoord, (Coord{800, 600}));
+    EXPECT_EQ(settings->intervalTime, 1000);
+    EXPECT_EQ(Sim().nowMs, 18000u);
+}
+
+TEST_F(StartupDialogueTest, AnEntryThatIsNoIntegerEndsWithTheFailurePath) {
+    auto console = CaptureConsole("abc\n");
+
+    EXPECT_FALSE(RunStartupDialogue().has_value());
+
+    EXPECT_EQ(Transcript(*console),
+              DialogueUpToIntervalPrompt("您的DPI：1.00(100%)\n\n") +
+                  "\n\n"
+                  "<err>[ERROR]输入的不是有效整数\n\n"
+                  "[ERROR]程序错误结束 退出码：3 请参阅官方文档</err>"
+                  "\n\n------------------\n"
+                  "防止窗口直接退出 请按任意键继续\n"
+                  "<system pause>");
+    EXPECT_EQ(startupFailureExitStatus, 3);
+}
+
+TEST_F(StartupDialogueTest, IntervalEntryIsReadAsOneFormattedInteger) {
+    const std::string notAnInteger = "[ERROR]输入的不是有效整数\n\n";
+    const std::string negative = "[ERROR]循环间隔时间不能为负数\n\n";
+    struct Case {
+        std::string input;
+        std::optional<std::int32_t> interval;  // empty: the failure path
+        std::string firstErrorLine;
+        std::string unread;  // after a successful read: the rest stays for later
+    };
+    const Case cases[] = {
+        {"abc\n", std::nullopt, notAnInteger, ""},
+        {"1000abc\n", 1000, "", "abc\n"},
+        {" \t +250\n", 250, "", "\n"},
+        {"\n\n  \n42\n", 42, "", "\n"},
+        {"0\n", 0, "", "\n"},
+        {"2147483647\n", 2147483647, "", "\n"},
+        {"12345678901\n", std::nullopt, notAnInteger, ""},
+        {"2147483648\n", std::nullopt, notAnInteger, ""},
+        {"", std::nullopt, notAnInteger, ""},
+        {"\n  \n", std::nullopt, notAnInteger, ""},
+        {"+\n", std::nullopt, notAnInteger, ""},
+        {"-5\n", std::nullopt, negative, ""},
+        {"-2147483648\n", std::nullopt, negative, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("entry \"" + c.input + "\"");
+        SetUp();
+        auto console = CaptureConsole(c.input);
+
+        const std::optional<CalibrationSettings> settings = RunStartupDialogue();
+
+        const std::string transcript = Transcript(*console);
+        const std::string afterPrompt =
+            transcript.substr(transcript.find("请输入循环间隔时间（单位：ms 建议1000）："));
+        if (c.interval) {
+            ASSERT_TRUE(settings.has_value());
+            EXPECT_EQ(settings->intervalTime, *c.interval);
+            EXPECT_EQ(transcript.find("<err>"), std::string::npos);
+            EXPECT_EQ(UnreadInput(*console), c.unread);
+        } else {
+            EXPECT_FALSE(settings.has_value());
+            EXPECT_EQ(afterPrompt,
+                      "请输入循环间隔时间（单位：ms 建议1000）：\n\n<err>" + c.firstErrorLine +
+                          "[ERROR]程序错误结束 退出码：3 请参阅官方文档</err>"
+                          "\n\n------------------\n"
+                          "防止窗口直接退出 请按任意键继续\n"
+                          "<system pause>");
+        }
+        EXPECT_EQ(SimLeakReport(), "");
+    }
+}
+
+TEST_F(StartupDialogueTest, DpiLineShowsTheFactorAndItsPercentage) {
+    const std::pair<int, std::string> cases[] = {
+        {96, "您的DPI：1.00(100%)\n\n"},
+        {120, "您的DPI：1.25(125%)\n\n"},
+        {144, "您的DPI：1.50(150%)\n\n"},
+    };
+    for (const auto& [logPixels, line] : cases) {
+        SCOPED_TRACE(logPixels);
+        SetUp();
+        Sim().logPixelsX = logPixels;
+        auto console = CaptureConsole("");
+
+        RunStartupDialogue();
+
+        EXPECT_NE(Transcript(*console).find("[INFO]正在识别DPI缩放比例...\n\n" + line +
+                                            "请使用其他设备"),
+                  std::string::npos);
+    }
+}
