@@ -1,0 +1,35 @@
+#pragma once
+// Shared fixture of the desktop tests: a fresh simulated desktop per test,
+// and after each test no platform resource may be left held.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "desktop/desktop.h"
+#include "sim/sim_control.h"
+
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SimReset();
+        cachedScale = 0.0f;
+        dpi = 1.0f;
+    }
+    void TearDown() override { EXPECT_EQ(SimLeakReport(), ""); }
+};
+
+// What action writes to standard output.
+inline std::string captureStdout(const std::function<void()>& action) {
+    std::ostringstream captured;
+    std::streambuf* previous = std::cout.rdbuf(captured.rdbuf());
+    action();
+    std::cout.rdbuf(previous);
+    return captured.str();
+}
+
+inline std::vector<std::string> names(std::initializer_list<const char*> list) {
+    return std::vector<std::string>(list.begin(), list.end());
+}

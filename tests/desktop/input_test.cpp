@@ -1,0 +1,103 @@
+#include <climits>
+#include <cmath>
+#include <limits>
+
+#include "desktop_test_support.h"
+#include "input_records.h"
+
+TEST_F(DesktopTest, MouseButtonOperationsSendOneBatchEachAndReport) {
+    struct Case {
+        void (*operation)();
+        std::vector<DWORD> flags;
+        const char* text;
+    };
+    const Case cases[] = {
+        {SimulateMouseClick, {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP}, "[INFO]模拟点击成功\n\n"},
+        {MouseLeftDown, {MOUSEEVENTF_LEFTDOWN}, "[INFO]模拟鼠标按下成功\n\n"},
+        {MouseLeftUp, {MOUSEEVENTF_LEFTUP}, "[INFO]模拟鼠标抬起成功\n\n"},
+    };
+    for (const Case& c : cases) {
+        SimReset();
+        EXPECT_EQ(captureStdout(c.operation), c.text);
+        ASSERT_EQ(Sim().batches.size(), 1u);
+        std::vector<Expected> expected;
+        for (DWORD flags : c.flags) expected.push_back({INPUT_MOUSE, 0, 0, flags});
+        expectBatch(Sim().batches[0], expected);
+        EXPECT_EQ(Sim().calls[0].arguments, std::to_string(c.flags.size()) + "," + std::to_string(sizeof(INPUT)));
+    }
+}
+
+TEST_F(DesktopTest, KeyPressIsOneBatchOfDownAndUp) {
+    struct Case {
+        WORD vk;
+        bool extended;
+        DWORD down;
+        DWORD up;
+    };
+    for (const Case& c : {Case{KeyReturn, false, 0, 2}, Case{VK_END, true, 1, 3}}) {
+        SimReset();
+        EXPECT_EQ(captureStdout([&] { SimulateKeyPress(c.vk, c.extended); }), "");
+        ASSERT_EQ(Sim().batches.size(), 1u);
+        expectBatch(Sim().batches[0], {{INPUT_KEYBOARD, c.vk, 0, c.down}, {INPUT_KEYBOARD, c.vk, 0, c.up}});
+    }
+}
+
+TEST_F(DesktopTest, HotkeyIsOneBatchOfFourRecordsNoneExtended) {
+    SimulateHotkey(KeyControl, KeyC);
+    ASSERT_EQ(Sim().batches.size(), 1u);
+    expectBatch(Sim().batches[0], {{INPUT_KEYBOARD, KeyControl, 0, 0},
+                                   {INPUT_KEYBOARD, KeyC, 0, 0},
+                                   {INPUT_KEYBOARD, KeyC, 0, KEYEVENTF_KEYUP},
+                                   {INPUT_KEYBOARD, KeyControl, 0, KEYEVENTF_KEYUP}});
+}
+
+TEST_F(DesktopTest, CursorRoundTripAtOneAndAQuarter) {
+    dpi = 1.25f;
+    Sim().cursor = POINT{333, 200};
+    EXPECT_EQ(GetCurrentMouseCoord(), (Coord{416, 250}));
+    EXPECT_EQ(captureStdout([] { MoveMouseTo(416, 250); }), "[INFO]模拟鼠标移动成功\n\n");
+    EXPECT_EQ(Sim().cursor.x, 332);
+    EXPECT_EQ(Sim().cursor.y, 200);
+    EXPECT_EQ(SimCallNames(), names({"GetCursorPos", "SetCursorPos"}));
+    EXPECT_EQ(Sim().calls[1].arguments, "332,200");
+}
+
+TEST_F(DesktopTest, MoveReportsEvenWhenThePlatformRefuses) {
+    Sim().failing.insert("SetCursorPos");
+    EXPECT_EQ(captureStdout([] { MoveMouseTo(-10, 20); }), "[INFO]模拟鼠标移动成功\n\n");
+    EXPECT_EQ(Sim().calls[0].arguments, "-10,20");
+}
+
+TEST_F(DesktopTest, FailedCursorReadGivesOrigin) {
+    Sim().cursor = POINT{500, 600};
+    Sim().failing.insert("GetCursorPos");
+    EXPECT_EQ(GetCurrentMouseCoord(), (Coord{0, 0}));
+}
+
+TEST_F(DesktopTest, OffsetCoordTurnsClockwiseFromUpAndRoundsHalvesAway) {
+    struct Case {
+        int x, y, angle;
+        double distance;
+        Coord expected;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {100, 100, 0, 10, {100, 90}},
+        {100, 100, 90, 10, {110, 100}},
+        {100, 100, 180, 10, {100, 110}},
+        {100, 100, 45, 10, {107, 93}},
+        {0, 0, 90, 2.5, {3, 0}},
+        {0, 0, 270, 2.5, {-3, 0}},
+        {-50, -50, 360, 0, {-50, -50}},
+        // Beyond int's range the result clamps; a NaN distance gives 0.
+        {INT_MAX, INT_MIN, 90, 10, {INT_MAX, INT_MIN}},
+        {INT_MIN, INT_MAX, 270, 10, {INT_MIN, INT_MAX}},
+        {0, 0, 0, 1e300, {0, INT_MIN}},
+        {5, 5, 30, nan, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + "," + std::to_string(c.angle));
+        EXPECT_EQ(calculateOffsetCoord(c.x, c.y, c.angle, c.distance), c.expected);
+    }
+    EXPECT_TRUE(Sim().calls.empty());
+}
