@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""Runs tessuvo.exe under Wine with standard input from a pipe and answers the
+dialogue step by step, each answer only after its prompt has appeared.
+
+    drive_tessuvo.py EXE invalid-interval   a non-integer interval: exit status 3
+    drive_tessuvo.py EXE valid-run          a valid run reaches the polling cycle
+
+Exits 0 when the run behaved as expected; prints what it saw otherwise.
+"""
+import os
+import subprocess
+import sys
+import threading
+import time
+
+KEY_PROMPT = "请使用其他设备向此设备发送一条纯文本消息并按任意键继续"
+INTERVAL_PROMPT = "请输入循环间隔时间（单位：ms 建议1000）："
+START_PROMPT = "请务必保持QQ应用处于最顶层 可将此窗口移至角落 准备好后按任意键正式运行机器人"
+FAILURE_PROMPT = "防止窗口直接退出 请按任意键继续"
+ENTERED_CYCLE = "[INFO]进入主函数\r\n\r\n"
+# The first pass finds an empty clipboard and leaves the placeholder on it;
+# the second pass then copies nothing new and reads the placeholder.
+SECOND_PASS = "[INFO]收到消息：顶替\r\n[INFO]消息首位非'/' 该消息非指令消息 跳过\r\n\r\n"
+
+# Wine writes "\r\n" for "\n" in text mode.
+FAILURE_ERRORS = ("[ERROR]输入的不是有效整数\r\n\r\n"
+                  "[ERROR]程序错误结束 退出码：3 请参阅官方文档").encode()
+
+
+class Run:
+    def __init__(self, exe):
+        self.process = subprocess.Popen(
+            ["wine", exe], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE)
+        self.out = bytearray()
+        self.err = bytearray()
+        self.lock = threading.Lock()
+        self.readers = [
+            threading.Thread(target=self._pump, args=(self.process.stdout, self.out), daemon=True),
+            threading.Thread(target=self._pump, args=(self.process.stderr, self.err), daemon=True),
+        ]
+        for reader in self.readers:
+            reader.start()
+
+    def _pump(self, stream, buffer):
+        while True:
+            chunk = os.read(stream.fileno(), 4096)
+            if not chunk:
+                return
+            with self.lock:
+                buffer.extend(chunk)
+
+    def text(self):
+        with self.lock:
+            return self.out.decode("utf-8", "replace")
+
+    def wait_for(self, fragment, timeout, start=0):
+        """Waits until fragment shows on standard output after position start;
+        returns the position after it."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            position = self.text().find(fragment, start)
+            if position >= 0:
+                return position + len(fragment)
+            if self.process.poll() is not None:
+                time.sleep(0.2)  # let the readers drain the pipes
+                position = self.text().find(fragment, start)
+                if position >= 0:
+                    return position + len(fragment)
+                raise Failure(f"program ended (status {self.process.returncode}) before {fragment!r}")
+            time.sleep(0.05)
+        raise Failure(f"no {fragment!r} within {timeout} s")
+
+    def type(self, text):
+        self.process.stdin.write(text.encode())
+        self.process.stdin.flush()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(timeout=30)
+        for reader in self.readers:
+            reader.join(timeout=5)
+
+    def report(self):
+        with self.lock:
+            print("--- standard output ---\n" + self.out.decode("utf-8", "replace"))
+            print("--- standard error ---\n" + self.err.decode("utf-8", "replace"))
+
+
+class Failure(Exception):
+    pass
+
+
+def dialogue_up_to_interval(run):
+    run.wait_for(KEY_PROMPT, 120)
+    run.type("\n")
+    # Three countdowns: 18 s of real time.
+    return run.wait_for(INTERVAL_PROMPT, 90)
+
+
+def invalid_interval(run):
+    position = dialogue_up_to_interval(run)
+    run.type("abc\n")
+    run.wait_for(FAILURE_PROMPT, 30, position)
+    run.type("\n")
+    try:
+        status = run.process.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        raise Failure("no exit after the key press")
+    run.stop()
+    if status != 3:
+        raise Failure(f"exit status {status}, expected 3")
+    with run.lock:
+        err = bytes(run.err)
+    if err != FAILURE_ERRORS:
+        raise Failure(f"standard error {err!r}, expected {FAILURE_ERRORS!r}")
+    # "\n\n" comes before the error lines, the separator after them.
+    text = run.text()
+    after_prompt = text[text.find(INTERVAL_PROMPT) + len(INTERVAL_PROMPT):]
+    if not after_prompt.startswith("\r\n\r\n\r\n\r\n------------------\r\n" + FAILURE_PROMPT):
+        raise Failure(f"unexpected output after the prompt: {after_prompt!r}")
+
+
+def valid_run(run):
+    position = dialogue_up_to_interval(run)
+    run.type("1000\n")
+    position = run.wait_for(START_PROMPT, 30, position)
+    run.type("\n")
+    position = run.wait_for(ENTERED_CYCLE, 30, position)
+    run.wait_for(SECOND_PASS, 30, position)
+    if run.process.poll() is not None:
+        raise Failure(f"program ended with status {run.process.returncode}")
+    run.stop()
+    text = run.text()
+    for fragment in ["TessuvoV1.0\r\n", "您的DPI：1.00(100%)\r\n\r\n",
+                     "[INFO]10s后将记录鼠标位置\r\n[INFO]倒计时：10\r\n",
+                     "[INFO]倒计时：1\r\n\r\n[INFO]鼠标位置已记录\r\n\r\n"]:
+        if fragment not in text:
+            raise Failure(f"missing {fragment!r} on standard output")
+    with run.lock:
+        err = run.err.decode("utf-8", "replace")
+    if "[ERROR]输入的不是有效整数" in err:
+        raise Failure("the valid interval was refused")
+
+
+def main():
+    exe, scenario = sys.argv[1], sys.argv[2]
+    scenarios = {"invalid-interval": invalid_interval, "valid-run": valid_run}
+    run = Run(exe)
+    try:
+        scenarios[scenario](run)
+    except Failure as failure:
+        run.stop()
+        run.report()
+        print(f"FAILED {scenario}: {failure}")
+        return 1
+    finally:
+        run.stop()
+    run.report()
+    print(f"ok {scenario}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
