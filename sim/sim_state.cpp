@@ -65,7 +65,8 @@ std::string SimUtf8(const char16_t* text) {
 SimBlock* SimBlockContaining(const void* address) {
     auto* byte = static_cast<const std::uint8_t*>(address);
     for (auto& [handle, block] : SimPrivate().blocks) {
-        if (byte >= block.bytes.get() && byte < block.bytes.get() + block.size) return &block;
+        const std::uint8_t* start = block.bytes.get();
+        if (byte == start || (byte > start && byte < start + block.size)) return &block;
     }
     return nullptr;
 }

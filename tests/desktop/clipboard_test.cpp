@@ -25,6 +25,9 @@ struct ReadCase {
     std::string message;
 };
 
+// Failures name the case instead of dumping its bytes.
+static void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
 class ClipboardRead : public DesktopTest, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(ClipboardRead, GivesTextOrErrorAndClosesWhatItOpened) {

@@ -35,6 +35,9 @@ static std::vector<std::string> join(std::initializer_list<std::vector<std::stri
     return all;
 }
 
+// Failures name the case instead of dumping its bytes.
+static void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.name; }
+
 class ScaleSources : public DesktopTest, public ::testing::WithParamInterface<ScaleCase> {};
 
 TEST_P(ScaleSources, FirstSourceThatAnswersDecidesAndIsCached) {
