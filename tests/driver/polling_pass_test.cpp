@@ -155,7 +155,9 @@ TEST_F(PollingPassTest, FailedReadIsReportedAndNothingIsTyped) {
 
         EXPECT_EQ(Transcript(*console), copyGesture + "<err>" + c.errors + "</err>");
         // The placeholder is written even though the read failed.
-        if (!c.failing) EXPECT_EQ(SimClipboardUnicode(), u"顶替");
+        if (!c.failing) {
+            EXPECT_EQ(SimClipboardUnicode(), u"顶替");
+        }
         EXPECT_EQ(SimLeakReport(), "");
     }
 }
