@@ -23,7 +23,7 @@ static void PrintBanner() {
     std::cout << "\n"
               << "TessuvoV1.0\n"
               << "由Quorvane开发 保留所有权利\n"
-              << "Copyright (C) 2025 Quorvane. All rights reserved.\n"
+              << "Copyright (C) 2026 Quorvane. All rights reserved.\n"
               << "------------------\n\n"
               << std::flush;
 }

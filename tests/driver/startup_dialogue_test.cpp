@@ -31,7 +31,7 @@ static std::string DialogueUpToIntervalPrompt(const std::string& dpiLine) {
     return "<system chcp 65001>"
            "\nTessuvoV1.0\n"
            "由Quorvane开发 保留所有权利\n"
-           "Copyright (C) 2025 Quorvane. All rights reserved.\n"
+           "Copyright (C) 2026 Quorvane. All rights reserved.\n"
            "------------------\n\n"
            "[INFO]正在识别DPI缩放比例...\n\n" +
            dpiLine +
