@@ -51,8 +51,9 @@ void paintChat(HDC dc, const ChatState& chat) {
         if (rect.right <= rect.left) continue;
         const Bubble& bubble = chat.bubbles[i];
         fill(dc, rect, bubble.incoming ? IncomingColour : SentColour);
-        RECT textBox{rect.left + BubblePaddingX, rect.top + BubblePaddingY, rect.right - BubblePaddingX,
-                     rect.bottom - BubblePaddingY};
+        // Wrapped at the measured width, so the lines are those that were measured.
+        RECT textBox{rect.left + BubblePaddingX, rect.top + BubblePaddingY,
+                     rect.left + BubblePaddingX + BubbleTextWidth, rect.bottom - BubblePaddingY};
         // A selection colours the text cells only: the blank corner keeps the bubble colour.
         const bool selected = static_cast<int>(i) == chat.selected;
         SetBkMode(dc, selected ? OPAQUE : TRANSPARENT);

@@ -21,25 +21,32 @@ static void appendLine(HANDLE file, const std::string& line) {
 void openChatLog(ChatLogFiles& log, const std::wstring& transcriptPath, const std::wstring& eventsPath) {
     log.transcript = openForAppend(transcriptPath);
     log.events = openForAppend(eventsPath);
-    millisecondsSinceStart();
 }
 
-double millisecondsSinceStart() {
+double millisecondsNow() {
     static LARGE_INTEGER frequency{};
-    static LARGE_INTEGER start{};
-    if (frequency.QuadPart == 0) {
-        QueryPerformanceFrequency(&frequency);
-        QueryPerformanceCounter(&start);
-    }
+    if (frequency.QuadPart == 0) QueryPerformanceFrequency(&frequency);
     LARGE_INTEGER now{};
     QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+    // Split to keep the precision of large counter values.
+    const LONGLONG whole = now.QuadPart / frequency.QuadPart;
+    const LONGLONG part = now.QuadPart % frequency.QuadPart;
+    return static_cast<double>(whole) * 1000.0 + static_cast<double>(part) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+static void writeEvent(const ChatLogFiles& log, const std::string& input, const std::string& kind,
+                       const std::string& detail) {
+    char processed[32];
+    std::snprintf(processed, sizeof processed, "%.3f", millisecondsNow());
+    appendLine(log.events, std::string(processed) + "\t" + input + "\t" + kind + "\t" + escapeLine(detail));
 }
 
 void logEvent(const ChatLogFiles& log, const std::string& kind, const std::string& detail) {
-    char time[32];
-    std::snprintf(time, sizeof time, "%.3f", millisecondsSinceStart());
-    appendLine(log.events, std::string(time) + "\t" + kind + "\t" + escapeLine(detail));
+    writeEvent(log, "", kind, detail);
+}
+
+void logInputEvent(const ChatLogFiles& log, const std::string& kind, const std::string& detail) {
+    writeEvent(log, std::to_string(static_cast<DWORD>(GetMessageTime())), kind, detail);
 }
 
 void logMessage(const ChatLogFiles& log, const Bubble& bubble) {

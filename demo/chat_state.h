@@ -21,6 +21,10 @@ struct ChatState {
     int clickCount = 0;           // clicks of the current multi-click run
     LONG lastClickTime = 0;
     POINT lastClick{};
+    POINT lastMove{-1, -1};
+    std::wstring draft;           // what the input box holds
+    bool enterPressed = false;    // the next carriage return is Enter's own character
+    bool typingNoticed = false;   // the first key since the last send was logged
     std::wstring inboxDirectory;
     ChatLogFiles log;
     HWND window = nullptr;

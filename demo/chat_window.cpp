@@ -48,12 +48,12 @@ static void takeIncoming(HWND window, ChatState& chat) {
 }
 
 static void sendInput(HWND window, ChatState& chat) {
-    const std::wstring text = takeInputText(chat.inputBox);
+    const std::wstring text = takeInputText(chat.inputBox, chat);
     // Like a chat client, an empty box sends nothing.
     if (text.empty()) return;
     addBubble(chat, Bubble{text, false});
     repaintNow(window);
-    logEvent(chat.log, "send", toUtf8(text));
+    logInputEvent(chat.log, "send", toUtf8(text));
 }
 
 // Three left clicks within the double-click time and distance select the
@@ -74,7 +74,7 @@ static void leftClick(HWND window, ChatState& chat, POINT point) {
     HDC dc = GetDC(window);
     const int bubble = bubbleAt(layoutBubbles(dc, chat.font, chat.bubbles), point);
     ReleaseDC(window, dc);
-    logEvent(chat.log, "click",
+    logInputEvent(chat.log, "click",
              std::to_string(point.x) + "," + std::to_string(point.y) + " bubble=" + std::to_string(bubble));
 
     const int selected = chat.clickCount >= 3 ? bubble : -1;
@@ -87,12 +87,12 @@ static void leftClick(HWND window, ChatState& chat, POINT point) {
 
 static void copySelection(HWND window, ChatState& chat) {
     if (chat.selected < 0 || chat.selected >= static_cast<int>(chat.bubbles.size())) {
-        logEvent(chat.log, "copy-nothing", "");
+        logInputEvent(chat.log, "copy-nothing", "");
         return;
     }
     const std::wstring& text = chat.bubbles[static_cast<size_t>(chat.selected)].text;
     const bool copied = putOnClipboard(window, text);
-    logEvent(chat.log, copied ? "copy" : "copy-failed", toUtf8(text));
+    logInputEvent(chat.log, copied ? "copy" : "copy-failed", toUtf8(text));
 }
 
 static LRESULT CALLBACK chatWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -110,6 +110,15 @@ static LRESULT CALLBACK chatWindowProc(HWND window, UINT message, WPARAM wParam,
         case WM_LBUTTONDOWN:
             leftClick(window, chat, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
             return 0;
+        case WM_MOUSEMOVE: {
+            // Logged when the pointer comes to rest somewhere new: a move of the responder's.
+            const POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            if (point.x != chat.lastMove.x || point.y != chat.lastMove.y) {
+                chat.lastMove = point;
+                logInputEvent(chat.log, "move", std::to_string(point.x) + "," + std::to_string(point.y));
+            }
+            return 0;
+        }
         case WM_KEYDOWN:
             if (wParam == 'C' && (GetKeyState(VK_CONTROL) & 0x8000)) copySelection(window, chat);
             return 0;
@@ -117,10 +126,10 @@ static LRESULT CALLBACK chatWindowProc(HWND window, UINT message, WPARAM wParam,
             sendInput(window, chat);
             return 0;
         case InputClicked:
-            logEvent(chat.log, "input-click", "");
+            logInputEvent(chat.log, "input-click", "");
             return 0;
         case InputTypingStarted:
-            logEvent(chat.log, "typing", "");
+            logInputEvent(chat.log, "typing", "");
             return 0;
         case WM_ERASEBKGND:
             return 1;  // everything is painted off screen in WM_PAINT
@@ -138,9 +147,6 @@ static LRESULT CALLBACK chatWindowProc(HWND window, UINT message, WPARAM wParam,
             EndPaint(window, &paint);
             return 0;
         }
-        case WM_CTLCOLOREDIT:
-            SetBkColor(reinterpret_cast<HDC>(wParam), RGB(0xFF, 0xFF, 0xFF));
-            return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
         case WM_DESTROY:
             KillTimer(window, InboxTimer);
             PostQuitMessage(0);
@@ -164,7 +170,7 @@ HWND openChatWindow(HINSTANCE instance, ChatState& chat) {
                                   0, WindowWidth, WindowHeight, nullptr, nullptr, instance, &chat);
     if (window == nullptr) return nullptr;
     chat.window = window;
-    chat.inputBox = createInputBox(window, chat.font);
+    chat.inputBox = createInputBox(window, chat);
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
     repaintNow(window);

@@ -2,58 +2,141 @@
 
 #include "bubble_layout.h"
 
+static constexpr UINT_PTR RepaintTimer = 1;
+static constexpr UINT RepaintMilliseconds = 15;
+// Only the end of a long draft is shown; enough to fill the box.
+static constexpr size_t ShownTail = 400;
+
+static ChatState& chatOf(HWND box) { return *reinterpret_cast<ChatState*>(GetWindowLongPtrW(box, GWLP_USERDATA)); }
+
+static void scheduleRepaint(HWND box) { SetTimer(box, RepaintTimer, RepaintMilliseconds, nullptr); }
+
+static void removeLastCharacter(std::wstring& draft) {
+    if (draft.empty()) return;
+    const bool pair = draft.size() >= 2 && IS_LOW_SURROGATE(draft.back()) && IS_HIGH_SURROGATE(draft[draft.size() - 2]);
+    draft.resize(draft.size() - (pair ? 2 : 1));
+}
+
+static void paintInputBox(HWND box, const ChatState& chat) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(box, &paint);
+    RECT client;
+    GetClientRect(box, &client);
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+    HGDIOBJ previousBitmap = SelectObject(memory, bitmap);
+    FillRect(memory, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HGDIOBJ previousFont = SelectObject(memory, chat.font);
+    SetBkMode(memory, TRANSPARENT);
+
+    size_t start = chat.draft.size() > ShownTail ? chat.draft.size() - ShownTail : 0;
+    if (start > 0 && IS_LOW_SURROGATE(chat.draft[start])) ++start;
+    std::wstring shown = chat.draft.substr(start);
+    const bool focused = GetFocus() == box;
+    if (focused) shown += L'|';  // a plain caret at the end, where typing goes
+    constexpr UINT format = DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS;
+    RECT text{6, 4, client.right - 6, client.bottom - 4};
+    if (shown.empty()) {
+        SetTextColor(memory, RGB(0xA0, 0xA0, 0xA0));
+        DrawTextW(memory, L"\x5728\x6B64\x8F93\x5165\x2026", -1, &text, format);  // "type here..."
+    } else {
+        // Keep the last lines in view: draw from above the box when the text is taller.
+        RECT measured = text;
+        DrawTextW(memory, shown.c_str(), static_cast<int>(shown.size()), &measured, format | DT_CALCRECT);
+        const int overflow = (measured.bottom - measured.top) - (text.bottom - text.top);
+        if (overflow > 0) OffsetRect(&text, 0, -overflow);
+        text.bottom = text.top + (measured.bottom - measured.top);
+        SetTextColor(memory, RGB(0x20, 0x20, 0x20));
+        DrawTextW(memory, shown.c_str(), static_cast<int>(shown.size()), &text, format);
+    }
+    BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, previousFont);
+    SelectObject(memory, previousBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    EndPaint(box, &paint);
+}
+
 static LRESULT CALLBACK inputBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
-    const auto original = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(box, GWLP_USERDATA));
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        return DefWindowProcW(box, message, wParam, lParam);
+    }
+    if (GetWindowLongPtrW(box, GWLP_USERDATA) == 0) return DefWindowProcW(box, message, wParam, lParam);
+    ChatState& chat = chatOf(box);
     HWND parent = GetParent(box);
     switch (message) {
+        case WM_LBUTTONDOWN:
+            SetFocus(box);
+            SendMessageW(parent, InputClicked, 0, 0);
+            return 0;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            scheduleRepaint(box);
+            return 0;
         case WM_KEYDOWN:
             if (wParam == VK_RETURN) {
+                chat.enterPressed = true;
                 SendMessageW(parent, InputSendRequested, 0, 0);
+            } else if (wParam == VK_PACKET && !chat.typingNoticed) {
+                // Noticed at the key itself: its message time is when it was typed.
+                chat.typingNoticed = true;
+                SendMessageW(parent, InputTypingStarted, 0, 0);
+            }
+            return 0;
+        case WM_CHAR: {
+            const auto unit = static_cast<wchar_t>(wParam);
+            if (unit == L'\r' && chat.enterPressed) {  // the character of the Enter just handled
+                chat.enterPressed = false;
                 return 0;
             }
-            break;
-        case WM_CHAR:
-            if (wParam == L'\r') return 0;  // the character of the Enter just handled
-            if (GetWindowTextLengthW(box) == 0) SendMessageW(parent, InputTypingStarted, 0, 0);
-            if (wParam == L'\n') {
-                SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"\r\n"));
-                return 0;
+            if (GetKeyState(VK_CONTROL) & 0x8000) return 0;  // a shortcut, not text
+            if (unit == L'\b') {
+                removeLastCharacter(chat.draft);
+            } else {
+                if (!chat.typingNoticed) {
+                    chat.typingNoticed = true;
+                    SendMessageW(parent, InputTypingStarted, 0, 0);
+                }
+                chat.draft += unit;
             }
-            break;
-        case WM_LBUTTONDOWN:
-            SendMessageW(parent, InputClicked, 0, 0);
-            break;
+            scheduleRepaint(box);
+            return 0;
+        }
+        case WM_TIMER:
+            if (wParam == RepaintTimer) {
+                KillTimer(box, RepaintTimer);
+                InvalidateRect(box, nullptr, FALSE);
+            }
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT:
+            paintInputBox(box, chat);
+            return 0;
         default:
-            break;
+            return DefWindowProcW(box, message, wParam, lParam);
     }
-    return CallWindowProcW(original, box, message, wParam, lParam);
 }
 
-HWND createInputBox(HWND parent, HFONT font) {
+HWND createInputBox(HWND parent, ChatState& chat) {
+    WNDCLASSEXW boxClass{};
+    boxClass.cbSize = sizeof boxClass;
+    boxClass.lpfnWndProc = inputBoxProc;
+    boxClass.hInstance = GetModuleHandleW(nullptr);
+    boxClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32513));  // IDC_IBEAM
+    boxClass.lpszClassName = L"TessuvoDemoInputBox";
+    if (RegisterClassExW(&boxClass) == 0) return nullptr;
     const RECT& r = InputBoxRect;
-    HWND box = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL, r.left,
-                               r.top, r.right - r.left, r.bottom - r.top, parent, nullptr,
-                               GetModuleHandleW(nullptr), nullptr);
-    if (box == nullptr) return nullptr;
-    SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    SendMessageW(box, EM_SETLIMITTEXT, 0, 0);  // replies may be long
-    // The original procedure is stored before the new one can be called.
-    SetWindowLongPtrW(box, GWLP_USERDATA, GetWindowLongPtrW(box, GWLP_WNDPROC));
-    SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(inputBoxProc));
-    return box;
+    return CreateWindowExW(0, boxClass.lpszClassName, L"", WS_CHILD | WS_VISIBLE, r.left, r.top, r.right - r.left,
+                           r.bottom - r.top, parent, nullptr, boxClass.hInstance, &chat);
 }
 
-std::wstring takeInputText(HWND box) {
-    const int length = GetWindowTextLengthW(box);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    const int copied = GetWindowTextW(box, text.data(), length + 1);
-    text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
-    SetWindowTextW(box, L"");
-    std::wstring plain;
-    plain.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
-        plain += text[i];
-    }
-    return plain;
+std::wstring takeInputText(HWND box, ChatState& chat) {
+    std::wstring text;
+    text.swap(chat.draft);
+    chat.typingNoticed = false;
+    scheduleRepaint(box);
+    return text;
 }

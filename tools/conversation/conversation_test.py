@@ -1,0 +1,198 @@
+#!/usr/bin/env python3
+"""End-to-end conversation: tessuvo.exe answers the demo chat window under Wine
+on a private Xvfb display, calibrated as an operator would, and every reply is
+checked in the transcript and every pass in the console log.
+
+    conversation_test.py [--build-dir build/windows] [--out-dir build/conversation]
+                         [--short] [--live]
+
+--short plays a few messages only (for a first look); --live copies the
+responder's console to ours as it arrives. Ends with "N passed, N failed";
+the exit status is non-zero when a check failed.
+"""
+
+import argparse
+import sys
+import time
+from dataclasses import dataclass
+from pathlib import Path
+
+import expected as E
+import session as S
+
+INTERVAL_MS = 100
+
+
+@dataclass
+class Step:
+    message: str
+    replies: list = None  # None: not a command, nothing may be sent
+    why: str = ""
+
+
+def full_conversation(docs_url):
+    long_value = E.mixed_text(500)
+    return [
+        Step("/hello bot", ["我在"], "the seed entry"),
+        Step("/help", [E.help_reply(docs_url)], "help"),
+        Step("/setPassphrase 天气&晴天 ☀️ 出门记得带伞 😀", [E.SET_OK], "set with a Chinese key and emoji"),
+        Step("/天气", ["晴天 ☀️ 出门记得带伞 😀"], "stored value with emoji arrives intact"),
+        Step("/setPassphrase 天气&多云 🌥", [E.SET_OK], "replace"),
+        Step("/天气", ["多云 🌥"], "replaced value"),
+        Step("/setPassphrase a&", [E.SET_REFUSED], "set of 16 bytes is refused"),
+        Step("/setPassphrase 没有和号的设置", [E.SET_REFUSED], "set without & is refused"),
+        Step("/rmPassphrase", [E.REMOVE_REFUSED], "remove without a key is refused"),
+        Step("/rmPassphrase 不存在的键", [E.REMOVE_MISSING], "remove of a missing key"),
+        Step("/setPassphrase 早安&早上好🌞", [E.SET_OK], "second Chinese entry"),
+        Step("/rmPassphrase 天气", [E.REMOVED], "remove"),
+        Step("/天气", [E.UNKNOWN], "removed key is gone"),
+        Step("/passphraseList", [E.PLEASE_WAIT, E.list_reply({"hello bot": "我在", "早安": "早上好🌞"})],
+             "list: interim line first, entries in byte order"),
+        Step("/", [E.UNKNOWN], "lone /"),
+        Step("谢谢 👍", None, "plain message is skipped on every pass"),
+        Step(" /help", None, "a space before / is no command"),
+        Step("/hello bot", ["我在"], "answers again after skipped messages"),
+        Step("/setPassphrase 长文&" + long_value, [E.SET_OK], "set a 500-character mixed value"),
+        Step("/长文", [long_value], "500-character mixed reply arrives intact"),
+    ]
+
+
+def short_conversation(docs_url):
+    return [
+        Step("/hello bot", ["我在"], "the seed entry"),
+        Step("/help", [E.help_reply(docs_url)], "help"),
+        Step("/setPassphrase 天气&晴天 ☀️ 😀", [E.SET_OK], "set"),
+        Step("/天气", ["晴天 ☀️ 😀"], "lookup"),
+        Step("/passphraseList", [E.PLEASE_WAIT, E.list_reply({"hello bot": "我在", "天气": "晴天 ☀️ 😀"})],
+             "list"),
+        Step("谢谢 👍", None, "plain message"),
+    ]
+
+
+@dataclass
+class Results:
+    passed: int = 0
+    failed: int = 0
+
+    def check(self, ok, name, detail=""):
+        if ok:
+            self.passed += 1
+            print(f"ok   {name}", flush=True)
+        else:
+            self.failed += 1
+            print(f"FAIL {name}\n{detail}", flush=True)
+        return ok
+
+
+def strip_passes(text, block):
+    """`text` without the whole copies of `block` that it starts with; and their count."""
+    count = 0
+    while block and text.startswith(block):
+        text = text[len(block):]
+        count += 1
+    return text, count
+
+
+def show(text, limit=1500):
+    return repr(text if len(text) <= limit else text[:limit] + "...")
+
+
+def play_command(session, results, step, cursor, leftover_pass):
+    before = len(S.sent_lines(session))
+    appeared_at = S.send_message(session, step.message)
+    S.wait_until(lambda: len(S.sent_lines(session)) >= before + len(step.replies), 30,
+                 f"the reply to {step.message[:40]!r}")
+    # A few more passes: a second answer or any stray line would show now.
+    time.sleep(4 * INTERVAL_MS / 1000 + 0.5)
+    sent = S.sent_lines(session)[before:]
+    results.check(sent == step.replies, f"reply to {step.message[:40]!r}: {step.why}",
+                  f"  expected {show(step.replies)}\n  sent     {show(sent)}")
+    text = session.stdout.text()
+    segment, _ = strip_passes(text[cursor:], leftover_pass)
+    block = E.command_pass(step.message, interim_line=len(step.replies) > 1)
+    # While the window is still taking in a long reply, the next passes may
+    # see the old bubble: their copy comes too early and reads the placeholder.
+    placeholder = E.skip_pass(E.PLACEHOLDER)
+    rest, late = strip_passes(segment[len(block):], placeholder)
+    note = f" (+{late} placeholder passes while the window caught up)" if late else ""
+    console_ok = results.check(segment.startswith(block) and placeholder.startswith(rest),
+                               f"console for {step.message[:40]!r}{note}",
+                               f"  expected {show(block)}\n  printed  {show(segment)}")
+    if len(step.replies) > 1:
+        sends = [e for e in S.read_events(session) if e.at >= appeared_at and e.kind == "send"]
+        results.check(len(sends) >= 2 and sends[1].input_at - sends[0].input_at >= 1000,
+                      "interim line goes out at least 1000 ms before the list",
+                      f"  send events {[(e.input_at, e.detail[:20]) for e in sends]}")
+    return (len(text) - len(rest) if console_ok else len(text)), placeholder
+
+
+def play_plain(session, results, step, cursor, leftover_pass):
+    before = len(S.sent_lines(session))
+    appeared_at = S.send_message(session, step.message)
+    block = E.skip_pass(step.message)
+    S.wait_until(lambda: session.stdout.text()[cursor:].count(block) >= 2, 30,
+                 f"two skipped passes of {step.message!r}")
+    text = session.stdout.text()
+    segment, _ = strip_passes(text[cursor:], leftover_pass)
+    rest, passes = strip_passes(segment, block)
+    results.check(passes >= 2 and block.startswith(rest), f"{step.message!r} copied and skipped on every pass",
+                  f"  pass     {show(block)}\n  printed  {show(segment)}")
+    typed = [e for e in S.read_events(session)
+             if e.at >= appeared_at and e.kind in ("input-click", "typing", "send")]
+    results.check(len(S.sent_lines(session)) == before and not typed, f"nothing typed for {step.message!r}",
+                  f"  events {typed}")
+    return len(text) - len(rest), block
+
+
+def run(args):
+    results = Results()
+    build_dir = Path(args.build_dir).resolve()
+    out_dir = Path(args.out_dir).resolve()
+    first_message = "你好，我是一条普通消息 👋"
+    session = None
+    try:
+        session = S.new_session(build_dir, out_dir, echo=args.live)
+        url = S.docs_url(build_dir)
+        steps = short_conversation(url) if args.short else full_conversation(url)
+        S.open_desktop(session)
+        cursor = S.calibrate(session, first_message, INTERVAL_MS)
+        results.check("您的DPI：1.00(100%)\n\n" in session.stdout.text(), "display scale reported as 1.00 under Wine")
+        S.screenshot(session, "calibrated")
+
+        # The calibration message is the newest bubble: skipped on every pass.
+        leftover = E.skip_pass(first_message)
+        S.wait_until(lambda: session.stdout.text()[cursor:].count(leftover) >= 2, 30,
+                     "the calibration message to be skipped")
+        for step in steps:
+            play = play_command if step.replies is not None else play_plain
+            cursor, leftover = play(session, results, step, cursor, leftover)
+            if step.message == "/passphraseList":
+                S.screenshot(session, "list")
+        results.check(session.stderr.text() == "", "nothing on standard error",
+                      f"  stderr {show(session.stderr.text())}")
+        results.check(session.tessuvo.poll() is None, "the responder still runs")
+        S.screenshot(session, "end")
+    except (S.HarnessError, OSError, ValueError) as error:
+        results.check(False, "conversation ran to its end", f"  {error}")
+        if session is not None and session.xvfb is not None:
+            S.screenshot(session, "failure")
+    finally:
+        if session is not None:
+            S.stop_session(session)
+    print(f"logs, transcript and screenshots: {out_dir}")
+    return results
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build-dir", default=str(S.ROOT / "build" / "windows"))
+    parser.add_argument("--out-dir", default=str(S.ROOT / "build" / "conversation"))
+    parser.add_argument("--short", action="store_true")
+    parser.add_argument("--live", action="store_true")
+    results = run(parser.parse_args())
+    print(f"{results.passed} passed, {results.failed} failed")
+    return 1 if results.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

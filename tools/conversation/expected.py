@@ -1,0 +1,52 @@
+"""The responder's texts as the chat and the console must show them."""
+
+from session import CLICK, MOVE
+
+SEED = {"hello bot": "我在"}
+SET_OK = "指令添加/设置成功"
+SET_REFUSED = "指令添加/设置失败 输入不合法"
+REMOVED = "指令删除成功"
+REMOVE_MISSING = "指令删除失败 指令不存在"
+REMOVE_REFUSED = "指令删除失败 输入不合法"
+UNKNOWN = "不存在的指令"
+PLEASE_WAIT = "请稍后..."
+PLACEHOLDER = "顶替"
+
+
+def help_reply(docs_url):
+    return ("我是由Quorvane开发的QQ机器人，请使用 /passphraseList 指令获取所有指令列表。详细内容请参阅"
+            + docs_url + "。")
+
+
+def list_reply(library):
+    text = (f"当前存在{len(library) + 4}个指令▣\n\n"
+            "◈指令：help 作用：输出Bot说明\n"
+            "◈指令：setPassphrase 作用：添加/设置指令\n"
+            "◈指令：rmPassphrase 作用：删除指令\n"
+            "◈指令：passphraseList 作用：输出指令列表")
+    for key in sorted(library, key=lambda k: k.encode("utf-8")):
+        text += f"\n◈指令：{key} 作用：输出\"{library[key]}\""
+    return text
+
+
+def copy_lines(message):
+    """The console of the copy gesture and the read of one message."""
+    return MOVE + CLICK * 3 + f"[INFO]收到消息：{message}\n"
+
+
+def skip_pass(message):
+    return copy_lines(message) + "[INFO]消息首位非'/' 该消息非指令消息 跳过\n\n"
+
+
+def command_pass(message, interim_line=False):
+    text = (copy_lines(message) + "[INFO]消息首位为'/' 该消息为指令消息\n"
+            + f"[INFO]指令内容：{message[1:]}\n" + "[INFO]根据指令库自动回复\n\n")
+    if interim_line:
+        text += MOVE + CLICK
+    return text + MOVE + CLICK
+
+
+def mixed_text(length):
+    """`length` code points of Chinese, ASCII and emoji (some outside the BMP)."""
+    pattern = "中文回复ABC 😀汉字xyz🎉测试123😺，混合Text✨"
+    return (pattern * (length // len(pattern) + 1))[:length]

@@ -1,0 +1,372 @@
+"""A private desktop for end-to-end runs: an Xvfb display, a Wine prefix, the
+demo chat window and tessuvo.exe, and the operator's side of the calibration.
+
+Every process started here is ended by stop_session(), by its own id, and the
+Wine prefix's server with `wineserver -k`; nothing else is touched.
+"""
+
+import os
+import subprocess
+import sys
+import threading
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+PREFIX = ROOT / "build" / "wineprefix-conversation"
+
+# What the responder prints around every click and move.
+MOVE = "[INFO]模拟鼠标移动成功\n\n"
+CLICK = "[INFO]模拟点击成功\n\n"
+
+
+class HarnessError(Exception):
+    """Something the harness waited for did not happen."""
+
+
+@dataclass
+class Stream:
+    """One captured output stream of a child process."""
+
+    name: str
+    log_path: Path
+    echo: bool = False
+    data: bytearray = field(default_factory=bytearray)
+    closed: bool = False
+    changed: threading.Condition = field(default_factory=threading.Condition)
+
+    def text(self):
+        # Wine's console writes "\r\n"; the checks compare "\n".
+        with self.changed:
+            raw = bytes(self.data)
+        return raw.decode("utf-8", "replace").replace("\r\n", "\n")
+
+
+@dataclass
+class Session:
+    out_dir: Path
+    build_dir: Path
+    env: dict
+    display: int = 0
+    processes: list = field(default_factory=list)  # (name, Popen), in start order
+    xvfb: subprocess.Popen = None
+    tessuvo: subprocess.Popen = None
+    stdout: Stream = None
+    stderr: Stream = None
+    inbox: Path = None
+    transcript: Path = None
+    events: Path = None
+    probe: tuple = (0, 0)
+    input_point: tuple = (0, 0)
+    messages_sent: int = 0
+    wine_started: bool = False
+    echo: bool = False  # copy the responder's console to ours as it arrives
+    demo_exe: Path = None
+    tessuvo_exe: Path = None
+
+
+def wine_path(path):
+    """The path as a Windows program sees it through Wine's Z: drive."""
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def unescape_line(text):
+    out, i = [], 0
+    mapping = {"\\": "\\", "n": "\n", "r": "\r", "t": "\t"}
+    while i < len(text):
+        if text[i] == "\\" and i + 1 < len(text) and text[i + 1] in mapping:
+            out.append(mapping[text[i + 1]])
+            i += 2
+        else:
+            out.append(text[i])
+            i += 1
+    return "".join(out)
+
+
+def find_executable(build_dir, name):
+    for candidate in (build_dir / name, build_dir / "driver" / name, build_dir / "demo" / name):
+        if candidate.is_file():
+            return candidate
+    raise HarnessError(f"{name} not found under {build_dir}; build the windows preset first")
+
+
+def docs_url(build_dir):
+    """The documentation address the build put at the end of the help reply."""
+    cache = build_dir / "CMakeCache.txt"
+    for line in cache.read_text(encoding="utf-8", errors="replace").splitlines():
+        if line.startswith("TESSUVO_DOCS_URL:"):
+            return line.split("=", 1)[1]
+    raise HarnessError(f"TESSUVO_DOCS_URL missing from {cache}")
+
+
+def _pump(pipe, stream):
+    with open(stream.log_path, "wb") as log:
+        while True:
+            chunk = os.read(pipe.fileno(), 65536)
+            if not chunk:
+                break
+            log.write(chunk)
+            log.flush()
+            with stream.changed:
+                stream.data.extend(chunk)
+                stream.changed.notify_all()
+            if stream.echo:
+                sys.stdout.buffer.write(chunk.replace(b"\r\n", b"\n"))
+                sys.stdout.flush()
+    with stream.changed:
+        stream.closed = True
+        stream.changed.notify_all()
+
+
+def wait_for_text(stream, needle, start=0, timeout=30.0):
+    """Offset just past the first `needle` at or after `start` in the stream's text."""
+    deadline = time.monotonic() + timeout
+    while True:
+        text = stream.text()
+        found = text.find(needle, start)
+        if found >= 0:
+            return found + len(needle)
+        remaining = deadline - time.monotonic()
+        if remaining <= 0 or stream.closed:
+            tail = text[max(start, len(text) - 600):]
+            raise HarnessError(f"no {needle!r} on {stream.name} within {timeout:.0f} s; it ends with:\n{tail}")
+        with stream.changed:
+            stream.changed.wait(min(remaining, 0.05))
+
+
+def wait_until(condition, timeout, what):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise HarnessError(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(0.02)
+
+
+@dataclass
+class Event:
+    at: float  # when the demo handled it, ms
+    kind: str
+    detail: str
+    input_at: int = None  # when the mouse or key input behind it was generated, ms
+
+
+def read_events(session):
+    """Every event the demo logged so far, in order."""
+    if not session.events.exists():
+        return []
+    records = []
+    for line in session.events.read_bytes().decode("utf-8", "replace").split("\n"):
+        parts = line.split("\t", 3)
+        if len(parts) != 4:
+            continue
+        at = float(parts[0])
+        input_at = None
+        if parts[1]:
+            # A 32-bit millisecond count on the same clock as `at` under Wine.
+            input_at = int(at) - (int(at) - int(parts[1])) % 2**32
+        records.append(Event(at, parts[2], unescape_line(parts[3]), input_at))
+    return records
+
+
+def read_transcript(session):
+    """(direction, text) per message; direction is "in" or "out"."""
+    if not session.transcript.exists():
+        return []
+    messages = []
+    for line in session.transcript.read_bytes().decode("utf-8", "replace").split("\n"):
+        if line.startswith("<< "):
+            messages.append(("in", unescape_line(line[3:])))
+        elif line.startswith(">> "):
+            messages.append(("out", unescape_line(line[3:])))
+    return messages
+
+
+def sent_lines(session):
+    return [text for direction, text in read_transcript(session) if direction == "out"]
+
+
+def _start_process(session, name, args, **kwargs):
+    process = subprocess.Popen(args, env=session.env, **kwargs)
+    session.processes.append((name, process))
+    return process
+
+
+def _free_display():
+    for number in range(120, 181):
+        if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
+            yield number
+
+
+def _start_xvfb(session):
+    for number in _free_display():
+        log = open(session.out_dir / "xvfb.log", "wb")
+        process = subprocess.Popen(
+            ["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-noreset", "-nolisten", "tcp"],
+            stdout=log, stderr=subprocess.STDOUT)
+        log.close()
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and process.poll() is None:
+            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                session.xvfb = process
+                session.display = number
+                session.env["DISPLAY"] = f":{number}"
+                return
+            time.sleep(0.05)
+        # Another program took the number first, or Xvfb did not come up.
+        process.kill()
+        process.wait()
+    raise HarnessError("no free X display between :120 and :180")
+
+
+def _prepare_prefix(session):
+    if (PREFIX / "system.reg").exists():
+        return
+    PREFIX.mkdir(parents=True, exist_ok=True)
+    print(f"creating the Wine prefix {PREFIX} (once)", flush=True)
+    with open(session.out_dir / "wineboot.log", "wb") as log:
+        subprocess.run(["wineboot", "-i"], env=session.env, stdout=log, stderr=subprocess.STDOUT, timeout=300)
+        subprocess.run(["wineserver", "-w"], env=session.env, stdout=log, stderr=subprocess.STDOUT, timeout=120)
+
+
+def xdotool(session, *args):
+    subprocess.run(["xdotool", *map(str, args)], env=session.env, check=True, timeout=10,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def screenshot(session, name):
+    """Saves the chat window's part of the screen; never fails the run."""
+    path = session.out_dir / f"{name}.png"
+    try:
+        subprocess.run(["import", "-display", f":{session.display}", "-window", "root", "-crop", "800x600+0+0",
+                        str(path)], env=session.env, timeout=20, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return path
+    except (subprocess.SubprocessError, OSError):
+        return None
+
+
+def new_session(build_dir, out_dir, echo=False):
+    """A session record with its files laid out; starts nothing.
+
+    Call open_desktop() and then, in a finally block, stop_session().
+    """
+    out_dir.mkdir(parents=True, exist_ok=True)
+    for old in out_dir.iterdir():
+        if old.is_file():
+            old.unlink()
+    env = dict(os.environ)
+    env.update({"WINEPREFIX": str(PREFIX), "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=",
+                "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+    session = Session(out_dir=out_dir, build_dir=build_dir, env=env, echo=echo)
+    session.inbox = out_dir / "inbox"
+    session.inbox.mkdir(exist_ok=True)
+    for old in session.inbox.iterdir():
+        old.unlink()
+    session.transcript = out_dir / "transcript.txt"
+    session.events = out_dir / "events.tsv"
+    session.demo_exe = find_executable(build_dir, "tessuvo-demo-chat.exe")
+    session.tessuvo_exe = find_executable(build_dir, "tessuvo.exe")
+    return session
+
+
+def open_desktop(session):
+    """Xvfb, the prefix, the demo window, then tessuvo.exe with its console piped."""
+    _start_xvfb(session)
+    session.wine_started = True
+    _prepare_prefix(session)
+
+    # The demo window first: Wine's very first SetCursorPos may do nothing
+    # before a Wine window exists.
+    with open(session.out_dir / "demo-console.log", "wb") as demo_log:
+        _start_process(session, "demo", ["wine", str(session.demo_exe), "--inbox", wine_path(session.inbox),
+                                         "--transcript", wine_path(session.transcript),
+                                         "--events", wine_path(session.events)],
+                       stdout=demo_log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+    ready = wait_until(lambda: [e for e in read_events(session) if e.kind == "ready"], 120, "the demo window")
+    fields = dict(part.split("=", 1) for part in ready[0].detail.split())
+    session.probe = tuple(int(v) for v in fields["probe"].split(","))
+    session.input_point = tuple(int(v) for v in fields["input"].split(","))
+
+    session.stdout = Stream("stdout", session.out_dir / "tessuvo-stdout.log", echo=session.echo)
+    session.stderr = Stream("stderr", session.out_dir / "tessuvo-stderr.log", echo=session.echo)
+    session.tessuvo = _start_process(session, "tessuvo", ["wine", str(session.tessuvo_exe)],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    for pipe, stream in ((session.tessuvo.stdout, session.stdout), (session.tessuvo.stderr, session.stderr)):
+        threading.Thread(target=_pump, args=(pipe, stream), daemon=True).start()
+
+
+def write_stdin(session, text):
+    session.tessuvo.stdin.write(text.encode("utf-8"))
+    session.tessuvo.stdin.flush()
+
+
+def send_message(session, text, timeout=20):
+    """Makes `text` appear as a new incoming bubble; returns the demo's time of it."""
+    session.messages_sent += 1
+    name = f"{session.messages_sent:06d}"
+    temporary = session.inbox / f"{name}.tmp"
+    temporary.write_bytes(text.encode("utf-8"))
+    os.rename(temporary, session.inbox / f"{name}.msg")
+    count = session.messages_sent
+
+    def appeared():
+        shown = [e for e in read_events(session) if e.kind == "appear"]
+        return shown[count - 1] if len(shown) >= count else None
+
+    event = wait_until(appeared, timeout, f"the message {text[:40]!r} to appear")
+    if event.detail != text:
+        raise HarnessError(f"the demo showed {event.detail!r} instead of {text!r}")
+    return event.at
+
+
+def calibrate(session, first_message, interval_ms):
+    """Answers the dialogue as an operator would; returns the stdout offset where the cycle begins."""
+    out = session.stdout
+    at = wait_for_text(out, "请使用其他设备向此设备发送一条纯文本消息并按任意键继续\n", 0, timeout=120)
+    send_message(session, first_message)
+    write_stdin(session, "\n")
+    at = wait_for_text(out, "[INFO]10s后将记录鼠标位置\n", at)
+    xdotool(session, "mousemove", *session.probe)
+    at = wait_for_text(out, "[INFO]请不要移动页面 3s后将记录位置颜色\n", at, timeout=20)
+    at = wait_for_text(out, "[INFO]5s后将记录鼠标位置\n", at, timeout=20)
+    xdotool(session, "mousemove", *session.input_point)
+    at = wait_for_text(out, "请输入循环间隔时间（单位：ms 建议1000）：", at, timeout=20)
+    write_stdin(session, f"{interval_ms}\n")
+    at = wait_for_text(out, "准备好后按任意键正式运行机器人\n", at)
+    write_stdin(session, "\n")
+    return wait_for_text(out, "[INFO]进入主函数\n\n", at)
+
+
+def stop_session(session):
+    """Ends, by id, every process this session started; safe to call twice."""
+    for name, process in reversed(session.processes):
+        if process.poll() is None:
+            process.kill()
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            pass
+        for pipe in (process.stdin, process.stdout, process.stderr):
+            if pipe:
+                try:
+                    pipe.close()
+                except OSError:
+                    pass
+    session.processes.clear()
+    if session.wine_started:
+        subprocess.run(["wineserver", "-k"], env=session.env, timeout=30,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        session.wine_started = False
+    if session.xvfb is not None:
+        if session.xvfb.poll() is None:
+            session.xvfb.terminate()
+        try:
+            session.xvfb.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            session.xvfb.kill()
+            session.xvfb.wait()
+        session.xvfb = None
