@@ -12,6 +12,7 @@ the exit status is non-zero when a check failed.
 """
 
 import argparse
+import signal
 import sys
 import time
 from dataclasses import dataclass
@@ -184,6 +185,8 @@ def run(args):
 
 
 def main():
+    # A time limit's SIGTERM unwinds like an error, so every process is still ended.
+    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build-dir", default=str(S.ROOT / "build" / "windows"))
     parser.add_argument("--out-dir", default=str(S.ROOT / "build" / "conversation"))

@@ -17,6 +17,7 @@ own pixel sample and cursor move (well under a millisecond here).
 """
 
 import argparse
+import signal
 import statistics
 import sys
 import time
@@ -140,6 +141,8 @@ def run(args):
 
 
 def main():
+    # A time limit's SIGTERM unwinds like an error, so every process is still ended.
+    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build-dir", default=str(S.ROOT / "build" / "windows"))
     parser.add_argument("--out-dir", default=str(S.ROOT / "build" / "conversation-bench"))
