@@ -151,6 +151,7 @@ def run(args):
     out_dir = Path(args.out_dir).resolve()
     first_message = "你好，我是一条普通消息 👋"
     session = None
+    completed = False
     try:
         session = S.new_session(build_dir, out_dir, echo=args.live)
         url = S.docs_url(build_dir)
@@ -173,12 +174,13 @@ def run(args):
                       f"  stderr {show(session.stderr.text())}")
         results.check(session.tessuvo.poll() is None, "the responder still runs")
         S.screenshot(session, "end")
+        completed = True
     except (S.HarnessError, OSError, ValueError) as error:
         results.check(False, "conversation ran to its end", f"  {error}")
-        if session is not None and session.xvfb is not None:
-            S.screenshot(session, "failure")
     finally:
         if session is not None:
+            if not completed and session.xvfb is not None:
+                S.screenshot(session, "failure")
             S.stop_session(session)
     print(f"logs, transcript and screenshots: {out_dir}")
     return results
