@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop.h"
+#include "desktop/desktop.h"
 #include "test_window.h"
 
 using Clock = std::chrono::steady_clock;
@@ -18,16 +18,27 @@ static double MicrosecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
-// Mean, median, 95th percentile and minimum of the samples, in microseconds.
+// Mean, median, minimum and maximum of the samples, and the 95th percentile
+// when there are enough of them; in ms when the median reaches 10 ms, else us.
 static void PrintFigures(const std::string& what, std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
-    double sum = 0;
-    for (double s : samples) sum += s;
     const std::size_t n = samples.size();
-    std::cout << std::fixed << std::setprecision(1) << what << " (" << n << " runs): mean " << sum / double(n)
-              << " us, median " << samples[n / 2] << " us, p95 " << samples[n * 95 / 100] << " us, min "
-              << samples.front() << " us\n"
-              << std::flush;
+    const bool inMilliseconds = samples[n / 2] >= 10000;
+    const char* unit = inMilliseconds ? " ms" : " us";
+    double sum = 0;
+    for (double& s : samples) {
+        if (inMilliseconds) s /= 1000;
+        sum += s;
+    }
+    std::cout << std::fixed << std::setprecision(1) << what;
+    if (n == 1) {
+        std::cout << " (1 run): " << samples.front() << unit << '\n' << std::flush;
+        return;
+    }
+    std::cout << " (" << n << " runs): mean " << sum / double(n) << unit << ", median " << samples[n / 2] << unit
+              << ", min " << samples.front() << unit;
+    if (n >= 100) std::cout << ", p95 " << samples[n * 95 / 100] << unit;
+    std::cout << ", max " << samples.back() << unit << '\n' << std::flush;
 }
 
 static void MeasurePixelSample() {
@@ -59,32 +70,59 @@ static void MeasurePlaceholderRoundTrip() {
     PrintFigures("CopyTextToClipboard(placeholder) + GetClipboardText", samples);
 }
 
+// Stands in for the edit control's own procedure while the typing is timed
+// without the cost of a text box: counts the characters and drops the keys.
+static WNDPROC editProcedure = nullptr;
+static int charactersReceived = 0;
+
+static LRESULT CALLBACK CountCharacters(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CHAR) ++charactersReceived;
+    if (message == WM_CHAR || message == WM_KEYDOWN || message == WM_KEYUP) return 0;
+    return CallWindowProcW(editProcedure, hwnd, message, wParam, lParam);
+}
+
+static void FocusEdit(const TestWindow& window) {
+    SetForegroundWindow(window.frame);
+    SetFocus(window.edit);
+    PumpMessagesFor(50);
+}
+
 static void MeasureTyping() {
     const TestWindow& window = OpenTestWindow();
-    // Chinese and ASCII in turn: 1,000 code units, all in the Basic Multilingual Plane.
+    const int units = 1000;
+    // Chinese and ASCII in turn, all in the Basic Multilingual Plane.
     WideString text;
-    while (text.size() < 1000) text += L"回复a";
-    text.resize(1000);
+    while (text.size() < units) text += L"回复a";
+    text.resize(units);
+
+    editProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountCharacters)));
     std::vector<double> sending;
-    std::vector<double> arriving;
+    std::vector<double> received;
     for (int run = 0; run < 10; ++run) {
-        SetWindowTextW(window.edit, L"");
-        SetForegroundWindow(window.frame);
-        SetFocus(window.edit);
-        PumpMessagesFor(50);
+        FocusEdit(window);
+        charactersReceived = 0;
         const Clock::time_point start = Clock::now();
         SendUnicodeTextW(text);
         sending.push_back(MicrosecondsSince(start));
-        const bool arrived =
-            PumpMessagesUntil([&] { return GetWindowTextLengthW(window.edit) >= 1000; }, 60000);
-        arriving.push_back(MicrosecondsSince(start));
-        if (!arrived) {
-            std::cout << "typing run " << run << ": only " << GetWindowTextLengthW(window.edit)
-                      << " code units arrived\n";
+        if (!PumpMessagesUntil([&] { return charactersReceived >= units; }, 60000)) {
+            std::cout << "typing run " << run << ": only " << charactersReceived << " characters arrived\n";
         }
+        received.push_back(MicrosecondsSince(start));
     }
-    PrintFigures("SendUnicodeTextW, 1,000 code units sent", sending);
-    PrintFigures("SendUnicodeTextW, 1,000 code units sent and shown by the edit control", arriving);
+    SetWindowLongPtrW(window.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editProcedure));
+    PrintFigures("SendUnicodeTextW, 1,000 code units, the call alone", sending);
+    PrintFigures("SendUnicodeTextW, 1,000 code units, until a window has received them all", received);
+
+    // A text box re-lays out its line at every character, which dominates on Wine.
+    SetWindowTextW(window.edit, L"");
+    FocusEdit(window);
+    const Clock::time_point start = Clock::now();
+    SendUnicodeTextW(text);
+    const bool shown = PumpMessagesUntil([&] { return GetWindowTextLengthW(window.edit) >= units; }, 120000);
+    const double elapsed = MicrosecondsSince(start);
+    if (!shown) std::cout << "only " << GetWindowTextLengthW(window.edit) << " code units reached the edit control\n";
+    PrintFigures("SendUnicodeTextW, 1,000 code units, until an edit control shows them all", {elapsed});
 }
 
 int main() {

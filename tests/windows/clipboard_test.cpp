@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "desktop.h"
+#include "desktop/desktop.h"
 
 // Replaces the clipboard's content with one block in one format, as another
 // program would put it there.

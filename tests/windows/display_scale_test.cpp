@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "desktop.h"
+#include "desktop/desktop.h"
 
 // Wine's desktop is set to 96 dots per inch, which the window source answers.
 TEST(DisplayScale, DetectsTheDesktopAt96DotsPerInchAsOneAndKeepsIt) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "captured_output.h"
-#include "desktop.h"
+#include "desktop/desktop.h"
 #include "test_window.h"
 
 TEST(Cursor, ComesBackWhereItWasPlaced) {
@@ -14,6 +14,12 @@ TEST(Cursor, ComesBackWhereItWasPlaced) {
         EXPECT_EQ(read.x, p.x);
         EXPECT_EQ(read.y, p.y);
     }
+}
+
+// True when the thread's key state, as of the messages dispatched so far,
+// shows the key up: a key left down would turn the next typing into chords.
+static bool KeyIsUp(int vkCode) {
+    return (GetKeyState(vkCode) & 0x8000) == 0;
 }
 
 // The chat line as the responder sends it: click into the input box, type the
@@ -37,6 +43,8 @@ TEST(Typing, ClickTypeAndEnterReachTheEditControlIntact) {
     const std::wstring expected = L"你好，世界 a\xD83D\xDE00\r\n";
     PumpMessagesUntil([&] { return EditText() == expected; }, 5000);
     EXPECT_EQ(EditText(), expected);
+    EXPECT_TRUE(KeyIsUp(KeyEnd));
+    EXPECT_TRUE(KeyIsUp(KeyReturn));
 }
 
 // The copy gesture's chord: Ctrl+C copies the edit control's selection.
@@ -57,4 +65,6 @@ TEST(Typing, ControlCCopiesTheSelectionToTheClipboard) {
         3000);
     EXPECT_TRUE(read.success);
     EXPECT_EQ(read.message, "/help 复制");
+    EXPECT_TRUE(KeyIsUp(KeyControl));
+    EXPECT_TRUE(KeyIsUp(KeyC));
 }

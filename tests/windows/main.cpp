@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "desktop.h"
+#include "desktop/desktop.h"
 #include "test_window.h"
 
 int main(int argc, char** argv) {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "captured_output.h"
-#include "desktop.h"
+#include "desktop/desktop.h"
 
 struct ShellCase {
     std::string command;
