@@ -27,12 +27,20 @@ static bool KeyIsUp(int vkCode) {
 TEST(Typing, ClickTypeAndEnterReachTheEditControlIntact) {
     const TestWindow& window = OpenTestWindow();
     SetWindowTextW(window.edit, L"");
+    // A click soon after the previous one at the same spot is a double click,
+    // which selects a word instead of focusing the edit control.
+    static ULONGLONG lastClick = 0;
+    const ULONGLONG sinceLastClick = GetTickCount64() - lastClick;
+    if (lastClick != 0 && sinceLastClick <= GetDoubleClickTime()) {
+        PumpMessagesFor(static_cast<DWORD>(GetDoubleClickTime() - sinceLastClick) + 50);
+    }
     FocusFrame();
     const POINT centre = EditCentre();
     const std::string log = CaptureStandardOutput([&] {
         MoveMouseTo(centre.x, centre.y);
         SimulateMouseClick();
     });
+    lastClick = GetTickCount64();
     EXPECT_EQ(log, "[INFO]模拟鼠标移动成功\n\n[INFO]模拟点击成功\n\n");
     ASSERT_TRUE(PumpMessagesUntil([&] { return GetFocus() == window.edit; }, 3000))
         << "the click did not focus the edit control";
