@@ -32,11 +32,9 @@ static void ignoreLine(const std::string&) {}
 static void skipPause(int) {}
 
 // Every entry in turn, in shuffled order: each lookup walks a cold tree path.
-static void lookupIn100000Entries(benchmark::State& state) {
-  CommandLibrary library = largeLibrary();
-  std::vector<std::string> commands;
-  for (const auto& entry : library) commands.push_back(entry.first);
-  std::shuffle(commands.begin(), commands.end(), std::mt19937(20240601));
+// Looks the commands up in turn, for as long as the benchmark runs.
+static void lookUpInTurn(benchmark::State& state, CommandLibrary& library,
+                         const std::vector<std::string>& commands) {
   std::size_t next = 0;
   for (auto _ : state) {
     std::string reply = EvaluateCommand(commands[next], library, ignoreLine, skipPause);
@@ -46,6 +44,14 @@ static void lookupIn100000Entries(benchmark::State& state) {
   state.counters["lookups_per_second"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+static void lookupIn100000Entries(benchmark::State& state) {
+  CommandLibrary library = largeLibrary();
+  std::vector<std::string> commands;
+  for (const auto& entry : library) commands.push_back(entry.first);
+  std::shuffle(commands.begin(), commands.end(), std::mt19937(20240601));
+  lookUpInTurn(state, library, commands);
+}
 BENCHMARK(lookupIn100000Entries);
 
 // A chat mostly repeats a few popular commands; their tree paths stay in cache.
@@ -53,14 +59,7 @@ static void lookupOfPopularCommandsIn100000Entries(benchmark::State& state) {
   CommandLibrary library = largeLibrary();
   std::vector<std::string> commands;
   for (int number = 0; number < 16; ++number) commands.push_back(keyFor(number * 6007));
-  std::size_t next = 0;
-  for (auto _ : state) {
-    std::string reply = EvaluateCommand(commands[next], library, ignoreLine, skipPause);
-    benchmark::DoNotOptimize(reply);
-    if (++next == commands.size()) next = 0;
-  }
-  state.counters["lookups_per_second"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  lookUpInTurn(state, library, commands);
 }
 BENCHMARK(lookupOfPopularCommandsIn100000Entries);
 

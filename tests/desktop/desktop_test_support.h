@@ -10,16 +10,9 @@
 
 #include "desktop/desktop.h"
 #include "sim/sim_control.h"
+#include "tests/support/simulated_desktop_test.h"
 
-class DesktopTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        SimReset();
-        cachedScale = 0.0f;
-        dpi = 1.0f;
-    }
-    void TearDown() override { EXPECT_EQ(SimLeakReport(), ""); }
-};
+class DesktopTest : public SimulatedDesktopTest {};
 
 // What action writes to standard output.
 inline std::string captureStdout(const std::function<void()>& action) {

@@ -9,6 +9,7 @@
 #include "console_transcript.h"
 #include "desktop/display_scale.h"
 #include "sim/sim_control.h"
+#include "tests/support/simulated_desktop_test.h"
 
 // The chat window as far as the cycle relies on it: the probe pixel shows the
 // calibrated colour while a bubble is there, and Ctrl+C copies the selected
@@ -54,14 +55,8 @@ static std::string ChatLine(const std::string& text) {
            "<Enter>";
 }
 
-class PollingPassTest : public ::testing::Test {
+class PollingPassTest : public SimulatedDesktopTest {
 protected:
-    void SetUp() override {
-        SimReset();
-        cachedScale = 0.0f;
-        dpi = 1.0f;
-    }
-    void TearDown() override { EXPECT_EQ(SimLeakReport(), ""); }
 
     CalibrationSettings settings{{100, 200}, "#F0F0F0", {300, 400}, 500};
     CommandLibrary passphraseMap = NewCommandLibrary();

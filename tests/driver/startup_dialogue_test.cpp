@@ -8,15 +8,11 @@
 #include "console_transcript.h"
 #include "desktop/display_scale.h"
 #include "sim/sim_control.h"
+#include "tests/support/simulated_desktop_test.h"
 
-class StartupDialogueTest : public ::testing::Test {
+class StartupDialogueTest : public SimulatedDesktopTest {
 protected:
-    void SetUp() override {
-        SimReset();
-        cachedScale = 0.0f;
-        dpi = -1.0f;
-    }
-    void TearDown() override { EXPECT_EQ(SimLeakReport(), ""); }
+    StartupDialogueTest() { initialDpi = -1.0f; }
 };
 
 static std::string CountDownLines(int seconds) {
