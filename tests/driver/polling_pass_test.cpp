@@ -127,6 +127,16 @@ TEST_F(PollingPassTest, LoneSolidusEvaluatesTheEmptyCommandText) {
               copyGesture + Received("/") + CommandLog("") + ChatLine("不存在的指令"));
 }
 
+TEST_F(PollingPassTest, EmptyReplyStillClicksTheInputBoxAndPressesEnter) {
+    passphraseMap["quiet"] = "";
+    ShowBubbles({u"/quiet"});
+    auto console = CaptureConsole();
+
+    RunPollingPass(settings, passphraseMap);
+
+    EXPECT_EQ(Transcript(*console), copyGesture + Received("/quiet") + CommandLog("quiet") + ChatLine(""));
+}
+
 TEST_F(PollingPassTest, FailedReadIsReportedAndNothingIsTyped) {
     struct Case {
         const char* failing;  // platform function that fails, or none
