@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -92,3 +93,7 @@ std::vector<std::string> SimCallNames();
 void SimSetClipboardUnicode(const std::u16string& text);
 void SimSetClipboardAnsi(const std::string& bytes);
 std::optional<std::u16string> SimClipboardUnicode();  // up to the first NUL
+
+// UTF-16 to UTF-8 as the simulated WideCharToMultiByte converts it: surrogate
+// pairs combine, a lone surrogate becomes U+FFFD.
+std::string SimUtf8(std::u16string_view text);

@@ -77,24 +77,6 @@ std::unique_ptr<ConsoleTranscript, void (*)(ConsoleTranscript*)> CaptureConsole(
     return {capture, EndCapture};
 }
 
-static void AppendUtf8(std::string& text, char32_t codePoint) {
-    if (codePoint < 0x80) {
-        text += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        text += static_cast<char>(0xC0 | (codePoint >> 6));
-        text += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        text += static_cast<char>(0xE0 | (codePoint >> 12));
-        text += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (codePoint >> 18));
-        text += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
-
 // Renders the desktop actions of the calls [from, to) into out; typing shows as
 // the text typed, its key-up and End presses left out.
 struct ActionRenderer {
@@ -103,15 +85,7 @@ struct ActionRenderer {
 
     void FlushTyping(std::string& out) {
         if (typing.empty()) return;
-        std::string text;
-        for (std::size_t i = 0; i < typing.size(); ++i) {
-            char32_t unit = typing[i];
-            if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < typing.size()) {
-                unit = 0x10000 + ((unit - 0xD800) << 10) + (typing[++i] - 0xDC00);
-            }
-            AppendUtf8(text, unit);
-        }
-        out += "<type " + text + ">";
+        out += "<type " + SimUtf8(typing) + ">";
         typing.clear();
     }
 
