@@ -1,6 +1,6 @@
 // Reads the clipboard's text (Unicode preferred, ANSI as it is otherwise) and
 // replaces the clipboard's content with a Unicode text.
-#include "clipboard.h"
+#include "desktop/clipboard.h"
 
 #include <algorithm>
 #include <cstring>

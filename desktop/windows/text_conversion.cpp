@@ -2,7 +2,7 @@
 // becomes U+FFFD rather than an error).
 #include <climits>
 
-#include "input.h"
+#include "desktop/input.h"
 #include "platform.h"
 
 WideString UTF8ToWide(const std::string& utf8Str) {

@@ -1,7 +1,7 @@
 // Key presses and two-key chords by virtual key.
 #include <cstring>
 
-#include "input.h"
+#include "desktop/input.h"
 #include "platform.h"
 
 static INPUT keyRecord(WORD vkCode, DWORD flags) {

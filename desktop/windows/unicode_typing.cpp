@@ -2,7 +2,7 @@
 // unit at a time, pressing End after each so the caret stays at the end.
 #include <cstring>
 
-#include "input.h"
+#include "desktop/input.h"
 #include "platform.h"
 
 void SendUnicodeTextW(const WideString& text) {

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <iostream>
 
-#include "display_scale.h"
-#include "input.h"
+#include "desktop/display_scale.h"
+#include "desktop/input.h"
 #include "platform.h"
 
 static INPUT mouseRecord(DWORD flags) {

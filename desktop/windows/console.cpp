@@ -1,7 +1,7 @@
 // The console operations the driver needs, so it includes no platform header.
 #include <iostream>
 
-#include "console.h"
+#include "desktop/console.h"
 #include "platform.h"
 
 void SwitchConsoleToUtf8() {

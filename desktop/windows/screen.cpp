@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "platform.h"
-#include "screen.h"
+#include "desktop/screen.h"
 
 std::string GetPixelColorHex(int x, int y) {
     HDC screen = GetDC(nullptr);

@@ -1,12 +1,8 @@
 // The display scale factor: detection from the window, screen and registry
-// sources with a cache, and the conversions between the coordinate spaces.
-#include "display_scale.h"
+// sources, cached in cachedScale.
+#include "desktop/display_scale.h"
 
-#include "int_range.h"
 #include "platform.h"
-
-float dpi = -1.0f;
-float cachedScale = 0.0f;
 
 using GetDpiForWindowFunc = UINT(WINAPI*)(HWND);
 
@@ -64,15 +60,3 @@ float GetDPIScale() {
     scaleFromRegistry();
     return cachedScale;
 }
-
-static int scaleUp(int value) { return clampTruncateToInt(static_cast<float>(value) * dpi); }
-
-static int scaleDown(int value) {
-    if (dpi == 0.0f) return value > 0 ? INT_MAX : value < 0 ? INT_MIN : 0;
-    return clampTruncateToInt(static_cast<float>(value) / dpi);
-}
-
-int dx(int x) { return scaleUp(x); }
-int dy(int y) { return scaleUp(y); }
-int lx(int x) { return scaleDown(x); }
-int ly(int y) { return scaleDown(y); }

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "platform.h"
-#include "shell.h"
+#include "desktop/shell.h"
 
 // Exit code reported when the command interpreter could not be started.
 static constexpr int pipeFailureCode = -1;
