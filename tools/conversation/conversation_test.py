@@ -22,6 +22,11 @@ import expected as E
 import session as S
 
 INTERVAL_MS = 100
+# Long enough for several passes to find the clipboard busy.
+HOLD_MS = 3000
+# What a pass prints on standard error when another program holds the
+# clipboard: its placeholder write fails, then its read.
+BUSY_PASS_ERRORS = "[WARNING]文本复制失败\n\n[ERROR]无法打开剪贴板\n\n"
 
 
 @dataclass
@@ -29,10 +34,11 @@ class Step:
     message: str
     replies: list = None  # None: not a command, nothing may be sent
     why: str = ""
+    hold_ms: int = 0  # another program holds the clipboard this long when the message arrives
 
 
-def full_conversation(docs_url):
-    long_value = E.mixed_text(500)
+def full_conversation(docs_url, long_value=None):
+    long_value = long_value or E.mixed_text(500)
     return [
         Step("/hello bot", ["我在"], "the seed entry"),
         Step("/help", [E.help_reply(docs_url)], "help"),
@@ -47,6 +53,7 @@ def full_conversation(docs_url):
         Step("/setPassphrase 早安&早上好🌞", [E.SET_OK], "second Chinese entry"),
         Step("/rmPassphrase 天气", [E.REMOVED], "remove"),
         Step("/天气", [E.UNKNOWN], "removed key is gone"),
+        Step("/早安", ["早上好🌞"], "answered once when another program frees the clipboard", hold_ms=HOLD_MS),
         Step("/passphraseList", [E.PLEASE_WAIT, E.list_reply({"hello bot": "我在", "早安": "早上好🌞"})],
              "list: interim line first, entries in byte order"),
         Step("/", [E.UNKNOWN], "lone /"),
@@ -66,6 +73,7 @@ def short_conversation(docs_url):
         Step("/天气", ["晴天 ☀️ 😀"], "lookup"),
         Step("/passphraseList", [E.PLEASE_WAIT, E.list_reply({"hello bot": "我在", "天气": "晴天 ☀️ 😀"})],
              "list"),
+        Step("/天气", ["晴天 ☀️ 😀"], "answered once when another program frees the clipboard", hold_ms=HOLD_MS),
         Step("谢谢 👍", None, "plain message"),
     ]
 
@@ -127,6 +135,54 @@ def play_command(session, results, step, cursor, leftover_pass):
     return (len(text) - len(rest) if console_ok else len(text)), placeholder
 
 
+def play_contended(session, results, step, cursor, leftover_pass):
+    """Another program holds the clipboard when the command arrives: every pass
+    until it lets go logs both failures and types nothing; then the command is
+    answered exactly once."""
+    before = len(S.sent_lines(session))
+    errors_before = len(session.stderr.text())
+    events_before = len(S.read_events(session))
+    holder = S.hold_clipboard(session, step.hold_ms)
+    S.send_message(session, step.message)
+    S.wait_until(lambda: session.stderr.text()[errors_before:].count(BUSY_PASS_ERRORS) >= 2, step.hold_ms / 1000,
+                 "two passes to find the clipboard busy")
+    results.check(len(S.sent_lines(session)) == before, "nothing typed while the clipboard is held")
+    S.wait_released(holder, step.hold_ms / 1000 + 30)
+    S.wait_until(lambda: len(S.sent_lines(session)) >= before + len(step.replies), 30,
+                 f"the reply to {step.message[:40]!r}")
+    time.sleep(4 * INTERVAL_MS / 1000 + 0.5)
+    sent = S.sent_lines(session)[before:]
+    results.check(sent == step.replies, f"reply to {step.message[:40]!r}: {step.why}",
+                  f"  expected {show(step.replies)}\n  sent     {show(sent)}")
+
+    # Standard output: the copy gesture of every busy pass with nothing after
+    # it; perhaps a pass that read the placeholder (the window's own Ctrl+C
+    # failed too, and the clipboard came free just before the read); then the
+    # command's pass.
+    text = session.stdout.text()
+    segment, _ = strip_passes(text[cursor:], leftover_pass)
+    gesture = S.MOVE + S.CLICK * 3
+    busy = 0
+    while segment.startswith(gesture) and segment[len(gesture):].startswith(S.MOVE):
+        segment = segment[len(gesture):]
+        busy += 1
+    placeholder = E.skip_pass(E.PLACEHOLDER)
+    segment, stale = strip_passes(segment, placeholder)
+    block = E.command_pass(step.message)
+    rest, late = strip_passes(segment[len(block):], placeholder)
+    console_ok = results.check(busy >= 2 and segment.startswith(block) and placeholder.startswith(rest),
+                               f"console for {step.message[:40]!r}: {busy} busy passes, {stale} stale read(s)",
+                               f"  expected busy passes, then {show(block)}\n  printed  {show(text[cursor:])}")
+    errors = session.stderr.text()[errors_before:]
+    results.check(errors == BUSY_PASS_ERRORS * busy, "each busy pass logged the failed write and the failed read",
+                  f"  expected {busy} x {BUSY_PASS_ERRORS!r}\n  stderr   {show(errors)}")
+    copies = [e.kind for e in S.read_events(session)[events_before:] if e.kind.startswith("copy")]
+    last_failed = len(copies) - 1 - copies[::-1].index("copy-failed") if "copy-failed" in copies else len(copies)
+    results.check("copy" in copies[last_failed:],
+                  "the window's own copy failed while the clipboard was held, then succeeded", f"  {copies}")
+    return (len(text) - len(rest) if console_ok else len(text)), placeholder
+
+
 def play_plain(session, results, step, cursor, leftover_pass):
     before = len(S.sent_lines(session))
     appeared_at = S.send_message(session, step.message)
@@ -145,7 +201,10 @@ def play_plain(session, results, step, cursor, leftover_pass):
     return len(text) - len(rest), block
 
 
-def run(args):
+def run(args, desktop=S, desktop_name="under Wine", long_value=None):
+    """Plays the conversation on `desktop`: this harness's session module (the
+    Windows edition under Wine) or another with its new_session, open_desktop,
+    screenshot and stop_session."""
     results = Results()
     build_dir = Path(args.build_dir).resolve()
     out_dir = Path(args.out_dir).resolve()
@@ -153,35 +212,47 @@ def run(args):
     session = None
     completed = False
     try:
-        session = S.new_session(build_dir, out_dir, echo=args.live)
+        session = desktop.new_session(build_dir, out_dir, echo=args.live)
         url = S.docs_url(build_dir)
-        steps = short_conversation(url) if args.short else full_conversation(url)
-        S.open_desktop(session)
+        steps = short_conversation(url) if args.short else full_conversation(url, long_value)
+        desktop.open_desktop(session)
         cursor = S.calibrate(session, first_message, INTERVAL_MS)
-        results.check("您的DPI：1.00(100%)\n\n" in session.stdout.text(), "display scale reported as 1.00 under Wine")
-        S.screenshot(session, "calibrated")
+        results.check("您的DPI：1.00(100%)\n\n" in session.stdout.text(),
+                      f"display scale reported as 1.00 {desktop_name}")
+        desktop.screenshot(session, "calibrated")
 
+        expected_errors = []  # (start, end) of what the contended steps printed on standard error
         # The calibration message is the newest bubble: skipped on every pass.
         leftover = E.skip_pass(first_message)
         S.wait_until(lambda: session.stdout.text()[cursor:].count(leftover) >= 2, 30,
                      "the calibration message to be skipped")
         for step in steps:
             play = play_command if step.replies is not None else play_plain
+            # A desktop without a program to hold its clipboard plays the step as a plain command.
+            if step.hold_ms and hasattr(desktop, "hold_clipboard"):
+                play = play_contended
+            errors_before = len(session.stderr.text())
             cursor, leftover = play(session, results, step, cursor, leftover)
+            if play is play_contended:
+                # Checked by the step itself.
+                expected_errors.append((errors_before, len(session.stderr.text())))
             if step.message == "/passphraseList":
-                S.screenshot(session, "list")
-        results.check(session.stderr.text() == "", "nothing on standard error",
-                      f"  stderr {show(session.stderr.text())}")
+                desktop.screenshot(session, "list")
+        errors, end = "", 0
+        for start, stop in expected_errors:
+            errors, end = errors + session.stderr.text()[end:start], stop
+        errors += session.stderr.text()[end:]
+        results.check(errors == "", "nothing else on standard error", f"  stderr {show(errors)}")
         results.check(session.tessuvo.poll() is None, "the responder still runs")
-        S.screenshot(session, "end")
+        desktop.screenshot(session, "end")
         completed = True
     except (S.HarnessError, OSError, ValueError) as error:
         results.check(False, "conversation ran to its end", f"  {error}")
     finally:
         if session is not None:
             if not completed and session.xvfb is not None:
-                S.screenshot(session, "failure")
-            S.stop_session(session)
+                desktop.screenshot(session, "failure")
+            desktop.stop_session(session)
     print(f"logs, transcript and screenshots: {out_dir}")
     return results
 

@@ -50,3 +50,19 @@ def mixed_text(length):
     """`length` code points of Chinese, ASCII and emoji (some outside the BMP)."""
     pattern = "中文回复ABC 😀汉字xyz🎉测试123😺，混合Text✨"
     return (pattern * (length // len(pattern) + 1))[:length]
+
+
+def typing_test_text():
+    """500 code points of Chinese, ASCII, accented Latin capitals and 38 emoji
+    outside the BMP: the text that shows whether typing arrives exactly."""
+    words = "中文回复ABC 汉字xyz ÀÉÎÕÜ测试123，混合Text ÇÑØ你好世界 ok"
+    emoji = "😀🎉😺👍🚀🌞🍜🐼💡🔥🎈🧩🦊🌈🍉📦🎵🛠️"
+    emoji = [c for c in emoji if ord(c) > 0xFFFF]
+    text, used = [], 0
+    for i in range(38):
+        # 12 characters of words, then one emoji: 38 * 13 = 494, and 6 more words.
+        text.extend(words[(used + k) % len(words)] for k in range(12))
+        used += 12
+        text.append(emoji[i % len(emoji)])
+    text.extend(words[(used + k) % len(words)] for k in range(6))
+    return "".join(text)

@@ -1,0 +1,283 @@
+"""A private Linux desktop for end-to-end runs of the X11 edition: an Xvfb
+display (or, in the xwayland mode, Weston nested in Xvfb with the client under
+Xwayland), the chat server, the chat page in Chromium and build/linux/tessuvo.
+
+The session is the conversation harness's record (tools/conversation/session.py),
+so the Windows edition's calibration, message and transcript helpers drive it
+unchanged. Every process started here is ended by stop_session(), by its id
+(Chromium by its own process group); nothing else is touched.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from dataclasses import dataclass
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "conversation"))
+
+import chat_server  # noqa: E402
+import session as S  # noqa: E402
+
+ROOT = S.ROOT
+# The X display numbers this harness may take; Weston's Xwayland takes the
+# first free one above the Xvfb display, which stays inside the range too.
+DISPLAYS = range(350, 400)
+PAGE_SIZE = (800, 600)
+CHROMIUM_FLAGS = [
+    "--no-sandbox", "--test-type", "--no-first-run", "--no-default-browser-check",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync", "--disable-gpu",
+    "--disable-features=Translate", "--password-store=basic", "--force-device-scale-factor=1",
+    # A window that is covered or not focused must keep its timers: it is the chat client.
+    "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+    "--disable-backgrounding-occluded-windows",
+]
+
+
+@dataclass
+class LinuxSession(S.Session):
+    mode: str = "x11"             # "x11", or "xwayland" for Weston with Xwayland
+    binary: Path = None
+    chat: chat_server.ChatServer = None
+    chromium: subprocess.Popen = None
+    weston: subprocess.Popen = None
+    xvfb_display: int = 0         # where the screenshots come from
+    runtime_dir: Path = None
+    window: str = ""              # the chat page's X window id
+    origin: tuple = (0, 0)        # the page's top-left corner on the client's screen
+    colours: dict = None          # from the page's ready event
+
+
+def new_session(binary, out_dir, echo=False, mode="x11"):
+    """A session record with its files laid out; starts nothing.
+
+    Call open_desktop() and then, in a finally block, stop_session().
+    """
+    binary = Path(binary).resolve()
+    if not os.access(binary, os.X_OK):
+        raise S.HarnessError(f"{binary} is not an executable; build the linux preset first")
+    out_dir = Path(out_dir)
+    out_dir.mkdir(parents=True, exist_ok=True)
+    for old in out_dir.iterdir():
+        if old.is_file():
+            old.unlink()
+    shutil.rmtree(out_dir / "chromium-profile", ignore_errors=True)
+    env = dict(os.environ)
+    for name in ("WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY"):
+        env.pop(name, None)
+    env.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+    session = LinuxSession(out_dir=out_dir, build_dir=binary.parent, env=env, echo=echo, mode=mode, binary=binary)
+    session.inbox = out_dir / "inbox"
+    session.inbox.mkdir(exist_ok=True)
+    for old in session.inbox.iterdir():
+        old.unlink()
+    session.transcript = out_dir / "transcript.txt"
+    session.events = out_dir / "events.tsv"
+    return session
+
+
+def _display_free(number):
+    return not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock")
+
+
+def _start_xvfb(session):
+    for number in (n for n in DISPLAYS if _display_free(n)):
+        with open(session.out_dir / "xvfb.log", "wb") as log:
+            process = subprocess.Popen(
+                ["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-noreset", "-nolisten", "tcp"],
+                stdout=log, stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and process.poll() is None:
+            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                session.xvfb = process
+                session.display = session.xvfb_display = number
+                session.env["DISPLAY"] = f":{number}"
+                return
+            time.sleep(0.05)
+        # Another program took the number first, or Xvfb did not come up.
+        process.kill()
+        process.wait()
+    raise S.HarnessError(f"no free X display between :{DISPLAYS[0]} and :{DISPLAYS[-1]}")
+
+
+def _start_weston(session):
+    """Weston on the Xvfb display; its Xwayland display becomes the session's."""
+    session.runtime_dir = Path(tempfile.mkdtemp(prefix="tessuvo-weston-"))
+    os.chmod(session.runtime_dir, 0o700)
+    socket = f"tessuvo-{os.getpid()}"
+    log_path = session.out_dir / "weston.log"
+    env = dict(session.env, XDG_RUNTIME_DIR=str(session.runtime_dir))
+    with open(log_path, "wb") as log:
+        session.weston = subprocess.Popen(
+            ["weston", "--backend=x11-backend.so", "--xwayland", f"--socket={socket}", "--width=1280",
+             "--height=1024", "--idle-time=0", f"--log={log_path}"],
+            env=env, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+    session.processes.append(("weston", session.weston))
+    # Weston names the X display it reserved for Xwayland in its log; Xwayland
+    # itself starts when the first X client connects.
+    def reserved_display():
+        text = log_path.read_text(encoding="utf-8", errors="replace") if log_path.exists() else ""
+        for line in text.splitlines():
+            if "xserver listening on display" in line:
+                return line.rsplit(":", 1)[1].strip()
+        if session.weston.poll() is not None:
+            raise S.HarnessError(f"weston ended with status {session.weston.returncode}; see {log_path}")
+        return None
+
+    number = int(S.wait_until(reserved_display, 30, "Weston's Xwayland display"))
+    if number not in DISPLAYS:
+        raise S.HarnessError(f"Weston took the X display :{number}, outside :{DISPLAYS[0]}-:{DISPLAYS[-1]}")
+    session.display = number
+    session.env.update({"DISPLAY": f":{number}", "XDG_RUNTIME_DIR": str(session.runtime_dir)})
+
+
+def _xwininfo(session, *args):
+    result = subprocess.run(["xwininfo", *args], env=session.env, capture_output=True, timeout=10)
+    return result.stdout.decode("utf-8", "replace") if result.returncode == 0 else ""
+
+
+def _locate_page(session):
+    """The chat window's id and the screen position of its top-left corner."""
+    def mapped_window():
+        info = _xwininfo(session, "-name", "Tessuvo chat")
+        if "IsViewable" not in info:
+            return None
+        fields = {}
+        for line in info.splitlines():
+            if ":" in line:
+                key, value = line.split(":", 1)
+                fields[key.strip()] = value.strip()
+        window = info.split("Window id:", 1)[1].split()[0]
+        return window, (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]))
+
+    return S.wait_until(mapped_window, 30, "the chat page's window")
+
+
+def pixel_of_window(session, x, y):
+    """The colour at the screen point (x, y), read from the chat window itself
+    (an Xwayland root cannot be read); "" when it cannot be read."""
+    ox, oy = session.origin
+    try:
+        result = subprocess.run(["import", "-window", session.window, "-crop", f"1x1+{x - ox}+{y - oy}",
+                                 "-depth", "8", "txt:-"], env=session.env, capture_output=True, timeout=20)
+    except (subprocess.SubprocessError, OSError):
+        return ""
+    found = re.search(r"#[0-9A-Fa-f]{6}\b", result.stdout.decode("ascii", "replace"))
+    return found.group(0).upper() if found else ""
+
+
+def _start_chromium(session):
+    profile = session.out_dir / "chromium-profile"
+    args = ["chromium", *CHROMIUM_FLAGS, f"--user-data-dir={profile}", f"--app={session.chat.url}",
+            "--window-position=0,0", f"--window-size={PAGE_SIZE[0]},{PAGE_SIZE[1]}"]
+    if session.mode == "xwayland":
+        args.append("--ozone-platform=x11")
+    with open(session.out_dir / "chromium.log", "wb") as log:
+        # Its own process group, so that stop_session() ends its helpers with it.
+        session.chromium = subprocess.Popen(args, env=session.env, stdout=log, stderr=subprocess.STDOUT,
+                                            stdin=subprocess.DEVNULL, start_new_session=True)
+    ready = S.wait_until(lambda: [e for e in S.read_events(session) if e.kind == "ready"], 60, "the chat page")
+    fields = dict(part.split("=", 1) for part in ready[0].detail.split())
+    session.window, session.origin = _locate_page(session)
+    ox, oy = session.origin
+    px, py = (int(v) for v in fields["probe"].split(","))
+    ix, iy = (int(v) for v in fields["input"].split(","))
+    session.probe = (ox + px, oy + py)
+    session.input_point = (ox + ix, oy + iy)
+    session.colours = {name: fields[name] for name in ("bubble", "background", "sent")}
+    # The page shows no incoming bubble yet: the probe point shows the background.
+    S.wait_until(lambda: pixel_of_window(session, *session.probe) == fields["background"], 10,
+                 f"the background colour {fields['background']} at the probe point {session.probe}")
+
+
+def open_page(session):
+    """The display, the chat server and the chat page in Chromium."""
+    _start_xvfb(session)
+    if session.mode == "xwayland":
+        _start_weston(session)
+    session.chat = chat_server.serve(session.out_dir)
+    _start_chromium(session)
+
+
+def start_responder(session):
+    """Starts tessuvo with its console piped; the dialogue is the caller's."""
+    session.stdout = S.Stream("stdout", session.out_dir / "tessuvo-stdout.log", echo=session.echo)
+    session.stderr = S.Stream("stderr", session.out_dir / "tessuvo-stderr.log", echo=session.echo)
+    session.tessuvo = S._start_process(session, "tessuvo", [str(session.binary)],
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    for pipe, stream in ((session.tessuvo.stdout, session.stdout), (session.tessuvo.stderr, session.stderr)):
+        threading.Thread(target=S._pump, args=(pipe, stream), daemon=True).start()
+
+
+def open_desktop(session):
+    open_page(session)
+    start_responder(session)
+
+
+def screenshot(session, name):
+    """Saves the page's part of the screen (all of Weston's output in the
+    xwayland mode); never fails the run."""
+    path = session.out_dir / f"{name}.png"
+    crop = [] if session.mode == "xwayland" else ["-crop", f"{PAGE_SIZE[0]}x{PAGE_SIZE[1]}+0+0"]
+    try:
+        subprocess.run(["import", "-display", f":{session.xvfb_display}", "-window", "root", *crop, str(path)],
+                       env=session.env, timeout=20, check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        return path
+    except (subprocess.SubprocessError, OSError):
+        return None
+
+
+def _terminate(process, timeout):
+    """SIGTERM, and a while to end by it; what is still running then gets
+    S.stop_session()'s SIGKILL."""
+    if process is not None and process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            pass
+
+
+def _end_group(process):
+    if process.poll() is None:
+        try:
+            os.killpg(process.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            pass
+    try:
+        # Whatever of the group is left (helpers outlive the browser process now and then).
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    if process.poll() is None:
+        process.wait(timeout=10)
+
+
+def stop_session(session):
+    """Ends, by id, every process this session started; safe to call twice."""
+    # SIGTERM first: the responder then gives back a keyboard map it borrowed.
+    _terminate(session.tessuvo, 5)
+    if session.chromium is not None:
+        _end_group(session.chromium)
+        session.chromium = None
+    if session.chat is not None:
+        chat_server.shutdown(session.chat)
+        session.chat = None
+    # Weston before Xvfb: Weston ends its Xwayland itself.
+    _terminate(session.weston, 10)
+    S.stop_session(session)
+    if session.runtime_dir is not None:
+        shutil.rmtree(session.runtime_dir, ignore_errors=True)
+        session.runtime_dir = None
