@@ -6,6 +6,7 @@ Wine prefix's server with `wineserver -k`; nothing else is touched.
 """
 
 import os
+import select
 import subprocess
 import sys
 import threading
@@ -64,6 +65,14 @@ class Session:
     echo: bool = False  # copy the responder's console to ours as it arrives
     demo_exe: Path = None
     tessuvo_exe: Path = None
+    prefix: Path = PREFIX
+    # What was parsed of the event log and transcript so far, so that a long
+    # run reads each file once and not again on every poll.
+    event_cache: list = field(default_factory=list)
+    event_offset: int = 0
+    transcript_cache: list = field(default_factory=list)
+    sent_cache: list = field(default_factory=list)
+    transcript_offset: int = 0
 
 
 def wine_path(path):
@@ -154,12 +163,21 @@ class Event:
     input_at: int = None  # when the mouse or key input behind it was generated, ms
 
 
+def _read_new_lines(path, offset):
+    """The complete lines added to `path` after byte `offset`, and the offset after them."""
+    if not path.exists():
+        return [], offset
+    with open(path, "rb") as file:
+        file.seek(offset)
+        data = file.read()
+    end = data.rfind(b"\n") + 1  # a line still being written waits for the next read
+    return data[:end].decode("utf-8", "replace").split("\n")[:-1], offset + end
+
+
 def read_events(session):
-    """Every event the demo logged so far, in order."""
-    if not session.events.exists():
-        return []
-    records = []
-    for line in session.events.read_bytes().decode("utf-8", "replace").split("\n"):
+    """Every event the demo logged so far, in order (the session's own list: do not change it)."""
+    lines, session.event_offset = _read_new_lines(session.events, session.event_offset)
+    for line in lines:
         parts = line.split("\t", 3)
         if len(parts) != 4:
             continue
@@ -168,25 +186,26 @@ def read_events(session):
         if parts[1]:
             # A 32-bit millisecond count on the same clock as `at` under Wine.
             input_at = int(at) - (int(at) - int(parts[1])) % 2**32
-        records.append(Event(at, parts[2], unescape_line(parts[3]), input_at))
-    return records
+        session.event_cache.append(Event(at, parts[2], unescape_line(parts[3]), input_at))
+    return session.event_cache
 
 
 def read_transcript(session):
     """(direction, text) per message; direction is "in" or "out"."""
-    if not session.transcript.exists():
-        return []
-    messages = []
-    for line in session.transcript.read_bytes().decode("utf-8", "replace").split("\n"):
+    lines, session.transcript_offset = _read_new_lines(session.transcript, session.transcript_offset)
+    for line in lines:
         if line.startswith("<< "):
-            messages.append(("in", unescape_line(line[3:])))
+            session.transcript_cache.append(("in", unescape_line(line[3:])))
         elif line.startswith(">> "):
-            messages.append(("out", unescape_line(line[3:])))
-    return messages
+            session.transcript_cache.append(("out", unescape_line(line[3:])))
+            session.sent_cache.append(session.transcript_cache[-1][1])
+    return session.transcript_cache
 
 
 def sent_lines(session):
-    return [text for direction, text in read_transcript(session) if direction == "out"]
+    """Every line the chat window sent so far (the session's own list: do not change it)."""
+    read_transcript(session)
+    return session.sent_cache
 
 
 def _start_process(session, name, args, **kwargs):
@@ -223,10 +242,10 @@ def _start_xvfb(session):
 
 
 def _prepare_prefix(session):
-    if (PREFIX / "system.reg").exists():
+    if (session.prefix / "system.reg").exists():
         return
-    PREFIX.mkdir(parents=True, exist_ok=True)
-    print(f"creating the Wine prefix {PREFIX} (once)", flush=True)
+    session.prefix.mkdir(parents=True, exist_ok=True)
+    print(f"creating the Wine prefix {session.prefix} (once)", flush=True)
     with open(session.out_dir / "wineboot.log", "wb") as log:
         subprocess.run(["wineboot", "-i"], env=session.env, stdout=log, stderr=subprocess.STDOUT, timeout=300)
         subprocess.run(["wineserver", "-w"], env=session.env, stdout=log, stderr=subprocess.STDOUT, timeout=120)
@@ -249,8 +268,9 @@ def screenshot(session, name):
         return None
 
 
-def new_session(build_dir, out_dir, echo=False):
-    """A session record with its files laid out; starts nothing.
+def new_session(build_dir, out_dir, echo=False, prefix=PREFIX):
+    """A session record with its files laid out; starts nothing. Runs that may
+    overlap need prefixes of their own: stop_session() ends its prefix's server.
 
     Call open_desktop() and then, in a finally block, stop_session().
     """
@@ -259,9 +279,9 @@ def new_session(build_dir, out_dir, echo=False):
         if old.is_file():
             old.unlink()
     env = dict(os.environ)
-    env.update({"WINEPREFIX": str(PREFIX), "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=",
+    env.update({"WINEPREFIX": str(prefix), "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=",
                 "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
-    session = Session(out_dir=out_dir, build_dir=build_dir, env=env, echo=echo)
+    session = Session(out_dir=out_dir, build_dir=build_dir, env=env, echo=echo, prefix=prefix)
     session.inbox = out_dir / "inbox"
     session.inbox.mkdir(exist_ok=True)
     for old in session.inbox.iterdir():
@@ -309,13 +329,13 @@ def send_message(session, text, timeout=20):
     session.messages_sent += 1
     name = f"{session.messages_sent:06d}"
     temporary = session.inbox / f"{name}.tmp"
+    # Every earlier message has appeared already; this one's event comes later.
+    seen = len(read_events(session))
     temporary.write_bytes(text.encode("utf-8"))
     os.rename(temporary, session.inbox / f"{name}.msg")
-    count = session.messages_sent
 
     def appeared():
-        shown = [e for e in read_events(session) if e.kind == "appear"]
-        return shown[count - 1] if len(shown) >= count else None
+        return next((e for e in read_events(session)[seen:] if e.kind == "appear"), None)
 
     event = wait_until(appeared, timeout, f"the message {text[:40]!r} to appear")
     if event.detail != text:
@@ -339,6 +359,43 @@ def calibrate(session, first_message, interval_ms):
     at = wait_for_text(out, "准备好后按任意键正式运行机器人\n", at)
     write_stdin(session, "\n")
     return wait_for_text(out, "[INFO]进入主函数\n\n", at)
+
+
+def _read_line(process, timeout, what):
+    """The next line of the process's standard output, without its line break."""
+    data = b""
+    deadline = time.monotonic() + timeout
+    while not data.endswith(b"\n"):
+        remaining = deadline - time.monotonic()
+        if remaining <= 0:
+            raise HarnessError(f"timed out after {timeout:.0f} s waiting for {what}")
+        ready, _, _ = select.select([process.stdout], [], [], remaining)
+        if ready:
+            chunk = os.read(process.stdout.fileno(), 1)
+            if not chunk:
+                raise HarnessError(f"the clipboard holder ended (status {process.wait()}) before {what}")
+            data += chunk
+    return data.decode("utf-8", "replace").strip()
+
+
+def hold_clipboard(session, milliseconds):
+    """Has another program open the clipboard and keep it for `milliseconds`;
+    returns that program's process once it holds the clipboard."""
+    exe = find_executable(session.build_dir, "tessuvo-clipboard-holder.exe")
+    with open(session.out_dir / "clipboard-holder.log", "ab") as log:
+        process = _start_process(session, "holder", ["wine", str(exe), str(milliseconds)],
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log)
+    line = _read_line(process, 60, "the clipboard to be held")
+    if line != "held":
+        raise HarnessError(f"the clipboard holder said {line!r} instead of 'held'")
+    return process
+
+
+def wait_released(process, timeout):
+    line = _read_line(process, timeout, "the clipboard to be released")
+    if line != "released":
+        raise HarnessError(f"the clipboard holder said {line!r} instead of 'released'")
+    process.wait(timeout=30)
 
 
 def stop_session(session):
