@@ -25,7 +25,7 @@ static bool blockHolds(const SimBlock& block, const std::vector<std::uint8_t>& b
 
 BOOL OpenClipboard(HWND owner) {
     SimRecord("OpenClipboard", SimHandleText(owner));
-    if (SimFails("OpenClipboard")) return FALSE;
+    if (SimFails("OpenClipboard") || Sim().clipboardHeldElsewhere) return FALSE;
     if (Sim().clipboardOpen) SimError("OpenClipboard while the clipboard is already open");
     Sim().clipboardOpen = true;
     return TRUE;

@@ -22,11 +22,13 @@ struct SimCall {
     std::string arguments;
 };
 
-// One SendInput call: its records, the size argument, and the virtual time.
+// One SendInput call: its records, the size argument, the virtual time, and
+// how many of the records the platform inserted (the first ones).
 struct SimInputBatch {
     std::vector<INPUT> records;
     int recordSize = 0;
     std::uint64_t atMs = 0;
+    std::size_t inserted = 0;
 };
 
 struct SimState {
@@ -46,14 +48,23 @@ struct SimState {
 
     // Names of platform functions that fail from now on, e.g. "OpenClipboard",
     // "EmptyClipboard", "GlobalAlloc", "GlobalLock", "SetClipboardData",
-    // "GetClipboardData", "GetDC", "GetCursorPos", "LoadLibraryW",
+    // "GetClipboardData", "GetDC", "GetCursorPos", "SetCursorPos",
+    // "SendInput" (inserts no record), "malloc", "LoadLibraryW",
     // "RegOpenKeyExW", "RegQueryValueExW", "_popen". GetPixel fails by
     // answering CLR_INVALID: put that value in pixels/otherPixels.
     std::set<std::string> failing;
+    // One failure at a chosen step: the named function fails on its Nth call
+    // from now (1 is the next call), once; then the entry is gone.
+    std::map<std::string, unsigned> failingOnce;
+    // A SendInput that succeeds inserts at most this many records of a batch.
+    std::optional<UINT> sendInputInsertsAtMost;
+    // Another program holds the clipboard open: OpenClipboard fails, and so
+    // does every other program's copy (see the simulated chat window).
+    bool clipboardHeldElsewhere = false;
 
     // --- Hooks -------------------------------------------------------------
-    // Runs after every SendInput batch is recorded (e.g. a chat client that
-    // copies its selection on Ctrl+C).
+    // Runs after every SendInput batch is recorded, with the records that were
+    // inserted (e.g. a chat client that copies its selection on Ctrl+C).
     std::function<void(const std::vector<INPUT>& records)> onSendInput;
     // Runs for every system("pause"): the operator's key press.
     std::function<void()> onKeyWait;
@@ -71,6 +82,7 @@ struct SimState {
     int openRegistryKeys = 0;
     int liveBlocksNotOnClipboard = 0;        // allocated, not freed, not handed over
     int openPipes = 0;                       // _popen minus _pclose
+    int heapBuffers = 0;                     // AllocateBuffer minus FreeBuffer
 
     // Misuse of the simulated API by the code under test (a release of
     // something never taken, a read past a block's end, ...). SimLeakReport

@@ -9,16 +9,23 @@ UINT SendInput(UINT count, INPUT* inputs, int size) {
         SimError("SendInput without records");
         return 0;
     }
+    UINT inserted = count;
+    if (SimFails("SendInput")) {
+        inserted = 0;
+    } else if (Sim().sendInputInsertsAtMost && *Sim().sendInputInsertsAtMost < count) {
+        inserted = *Sim().sendInputInsertsAtMost;
+    }
     SimInputBatch batch;
     batch.records.assign(inputs, inputs + count);
     batch.recordSize = size;
     batch.atMs = Sim().nowMs;
+    batch.inserted = inserted;
     Sim().batches.push_back(batch);
-    if (Sim().onSendInput) {
+    if (Sim().onSendInput && inserted != 0) {
         auto hook = Sim().onSendInput;  // the hook may replace itself
-        hook(batch.records);
+        hook(std::vector<INPUT>(inputs, inputs + inserted));
     }
-    return count;
+    return inserted;
 }
 
 BOOL SetCursorPos(int x, int y) {

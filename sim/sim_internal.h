@@ -27,6 +27,7 @@ struct SimInternals {
     std::set<std::uintptr_t> modules;
     std::set<std::uintptr_t> registryKeys;
     std::set<std::FILE*> pipes;
+    std::set<void*> heapBuffers;
     std::multimap<std::uint64_t, std::function<void()>> events;
 };
 

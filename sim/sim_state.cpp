@@ -1,5 +1,6 @@
 // The simulated desktop's state, its reset, the leak report and the helpers
 // that every simulated function uses to record itself.
+#include <cstdlib>
 #include <sstream>
 
 #include "sim_internal.h"
@@ -16,6 +17,7 @@ SimInternals& SimPrivate() {
 
 void SimReset() {
     for (std::FILE* pipe : SimPrivate().pipes) pclose(pipe);
+    for (void* buffer : SimPrivate().heapBuffers) std::free(buffer);
     Sim() = SimState{};
     SimPrivate() = SimInternals{};
 }
@@ -28,7 +30,14 @@ void SimRecord(const char* name, std::string arguments) {
 
 void SimError(const std::string& text) { Sim().errors.push_back(text); }
 
-bool SimFails(const char* name) { return Sim().failing.count(name) != 0; }
+bool SimFails(const char* name) {
+    if (Sim().failing.count(name) != 0) return true;
+    auto once = Sim().failingOnce.find(name);
+    if (once == Sim().failingOnce.end()) return false;
+    if (--once->second != 0) return false;
+    Sim().failingOnce.erase(once);
+    return true;
+}
 
 std::string SimHandleText(const void* handle) {
     return std::to_string(reinterpret_cast<std::uintptr_t>(handle));
@@ -64,6 +73,7 @@ std::string SimLeakReport() {
                << "\n";
     }
     if (s.openPipes != 0) report << "pipes open: " << s.openPipes << "\n";
+    if (s.heapBuffers != 0) report << "heap buffers not freed: " << s.heapBuffers << "\n";
     for (const std::string& error : s.errors) report << "misuse: " << error << "\n";
     return report.str();
 }

@@ -159,3 +159,7 @@ void Sleep(DWORD milliseconds);
 std::FILE* _popen(const char* command, const char* mode);
 int _pclose(std::FILE* pipe);
 int RunSystemCommand(const char* command);
+// The C runtime's malloc and free: a null result instead of an exception when
+// memory runs out (recorded as "malloc" and "free").
+void* AllocateBuffer(std::size_t bytes);
+void FreeBuffer(void* buffer);

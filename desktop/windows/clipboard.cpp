@@ -9,48 +9,72 @@
 
 static_assert(sizeof(WideChar) == 2, "clipboard text is UTF-16");
 
-// Another program wrote the block, so its text need not end inside it: every
-// read is bounded by the block's size.
-static void readUnicodeText(HANDLE handle, Data& result) {
-    const auto* text = static_cast<const WideChar*>(GlobalLock(handle));
-    if (text == nullptr) {
-        result.message = "无法锁定Unicode文本数据";
-        return;
-    }
-    std::size_t units = GlobalSize(handle) / sizeof(WideChar);
-    const WideChar* terminated = text;
-    WideString bounded;
-    if (std::find(text, text + units, WideChar(0)) == text + units) {
-        bounded.assign(text, units);
-        terminated = bounded.c_str();
-    }
-    int size = WideCharToMultiByte(CP_UTF8, 0, terminated, -1, nullptr, 0, nullptr, nullptr);
-    if (size > 0) {
-        std::string utf8(static_cast<std::size_t>(size), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, terminated, -1, utf8.data(), size, nullptr, nullptr);
-        utf8.pop_back();  // the terminator
-        result.success = true;
-        result.message = std::move(utf8);
-    } else {
-        // The platform refused to convert what it offered as text.
-        result.message = "剪贴板内容非文本格式";
-    }
-    GlobalUnlock(handle);
+static const char* const textTooLarge = "剪贴板文本过大 内存不足";
+
+// std::string can only throw when it cannot allocate, and an exception here
+// would leave the clipboard open and its block locked. So the memory is first
+// asked for through the allocation that reports failure, and given back just
+// before the string takes it: in this single-threaded program the string's own
+// allocation of the same size then succeeds.
+static bool memoryAvailable(std::size_t bytes) {
+    void* probe = AllocateBuffer(bytes);
+    if (probe == nullptr) return false;
+    FreeBuffer(probe);
+    return true;
 }
 
-static void readAnsiText(HANDLE handle, Data& result) {
-    const auto* text = static_cast<const char*>(GlobalLock(handle));
-    if (text == nullptr) {
-        result.message = "无法锁定ANSI文本数据";
-        return;
+// Another program wrote the block, so its text need not end inside it: every
+// read is bounded by the block's size. Returns nullptr with the text in text,
+// or the error text.
+static const char* readUnicodeText(HANDLE handle, std::string& text) {
+    const auto* locked = static_cast<const WideChar*>(GlobalLock(handle));
+    if (locked == nullptr) return "无法锁定Unicode文本数据";
+    const char* error = nullptr;
+    std::size_t units = GlobalSize(handle) / sizeof(WideChar);
+    const WideChar* terminated = locked;
+    WideChar* bounded = nullptr;
+    if (std::find(locked, locked + units, WideChar(0)) == locked + units) {
+        bounded = static_cast<WideChar*>(AllocateBuffer((units + 1) * sizeof(WideChar)));
+        if (bounded == nullptr) {
+            GlobalUnlock(handle);
+            return textTooLarge;
+        }
+        std::copy(locked, locked + units, bounded);
+        bounded[units] = WideChar(0);
+        terminated = bounded;
     }
-    std::size_t size = GlobalSize(handle);
-    const void* terminator = size != 0 ? std::memchr(text, 0, size) : nullptr;
-    std::size_t length = terminator != nullptr ? static_cast<std::size_t>(static_cast<const char*>(terminator) - text)
-                                               : size;
-    result.success = true;
-    result.message.assign(text, length);
+    int size = WideCharToMultiByte(CP_UTF8, 0, terminated, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) {
+        // The platform refused to convert what it offered as text.
+        error = "剪贴板内容非文本格式";
+    } else if (!memoryAvailable(static_cast<std::size_t>(size))) {
+        error = textTooLarge;
+    } else {
+        text.assign(static_cast<std::size_t>(size), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, terminated, -1, text.data(), size, nullptr, nullptr);
+        text.pop_back();  // the terminator
+    }
+    if (bounded != nullptr) FreeBuffer(bounded);
     GlobalUnlock(handle);
+    return error;
+}
+
+static const char* readAnsiText(HANDLE handle, std::string& text) {
+    const auto* locked = static_cast<const char*>(GlobalLock(handle));
+    if (locked == nullptr) return "无法锁定ANSI文本数据";
+    const char* error = nullptr;
+    std::size_t size = GlobalSize(handle);
+    const void* terminator = size != 0 ? std::memchr(locked, 0, size) : nullptr;
+    std::size_t length = terminator != nullptr
+                             ? static_cast<std::size_t>(static_cast<const char*>(terminator) - locked)
+                             : size;
+    if (memoryAvailable(length + 1)) {
+        text.assign(locked, length);
+    } else {
+        error = textTooLarge;
+    }
+    GlobalUnlock(handle);
+    return error;
 }
 
 Data GetClipboardText() {
@@ -59,14 +83,20 @@ Data GetClipboardText() {
         result.message = "无法打开剪贴板";
         return result;
     }
+    std::string text;
+    const char* error = "剪贴板内容非文本格式";
     if (HANDLE unicode = GetClipboardData(CF_UNICODETEXT)) {
-        readUnicodeText(unicode, result);
+        error = readUnicodeText(unicode, text);
     } else if (HANDLE ansi = GetClipboardData(CF_TEXT)) {
-        readAnsiText(ansi, result);
-    } else {
-        result.message = "剪贴板内容非文本格式";
+        error = readAnsiText(ansi, text);
     }
     CloseClipboard();
+    if (error != nullptr) {
+        result.message = error;
+    } else {
+        result.success = true;
+        result.message = std::move(text);
+    }
     return result;
 }
 

@@ -1,10 +1,11 @@
 // Key presses and two-key chords by virtual key.
 #include <cstring>
+#include <iostream>
 
 #include "desktop/input.h"
-#include "platform.h"
+#include "input_batches.h"
 
-static INPUT keyRecord(WORD vkCode, DWORD flags) {
+INPUT KeyRecord(WORD vkCode, DWORD flags) {
     INPUT record;
     std::memset(&record, 0, sizeof record);
     record.type = INPUT_KEYBOARD;
@@ -16,14 +17,23 @@ static INPUT keyRecord(WORD vkCode, DWORD flags) {
     return record;
 }
 
-void SimulateKeyPress(std::uint16_t vkCode, bool extended) {
+bool InsertKeyPress(WORD vkCode, bool extended) {
     DWORD down = extended ? KEYEVENTF_EXTENDEDKEY : 0;
-    INPUT records[2] = {keyRecord(vkCode, down), keyRecord(vkCode, down | KEYEVENTF_KEYUP)};
-    SendInput(2, records, sizeof(INPUT));
+    INPUT records[2] = {KeyRecord(vkCode, down), KeyRecord(vkCode, down | KEYEVENTF_KEYUP)};
+    return InsertBatch(records, 2);
+}
+
+void ReportKeyboardInputFailure() {
+    std::cout << std::flush;
+    std::cerr << "[WARNING]模拟键盘输入失败\n\n" << std::flush;
+}
+
+void SimulateKeyPress(std::uint16_t vkCode, bool extended) {
+    if (!InsertKeyPress(vkCode, extended)) ReportKeyboardInputFailure();
 }
 
 void SimulateHotkey(std::uint16_t vk1, std::uint16_t vk2) {
-    INPUT records[4] = {keyRecord(vk1, 0), keyRecord(vk2, 0), keyRecord(vk2, KEYEVENTF_KEYUP),
-                        keyRecord(vk1, KEYEVENTF_KEYUP)};
-    SendInput(4, records, sizeof(INPUT));
+    INPUT records[4] = {KeyRecord(vk1, 0), KeyRecord(vk2, 0), KeyRecord(vk2, KEYEVENTF_KEYUP),
+                        KeyRecord(vk1, KEYEVENTF_KEYUP)};
+    if (!InsertBatch(records, 4)) ReportKeyboardInputFailure();
 }

@@ -1,10 +1,11 @@
-// The cursor and the left mouse button.
+// The cursor and the left mouse button. Each operation logs its success on
+// standard output, or a warning on standard error when the platform refused it.
 #include <cstring>
 #include <iostream>
 
 #include "desktop/display_scale.h"
 #include "desktop/input.h"
-#include "platform.h"
+#include "input_batches.h"
 
 static INPUT mouseRecord(DWORD flags) {
     INPUT record;
@@ -14,29 +15,34 @@ static INPUT mouseRecord(DWORD flags) {
     return record;
 }
 
+static void report(bool done, const char* success, const char* warning) {
+    if (done) {
+        std::cout << success << std::flush;
+    } else {
+        std::cout << std::flush;
+        std::cerr << warning << std::flush;
+    }
+}
+
 void MoveMouseTo(int x, int y) {
     int cursorY = ly(y);
     int cursorX = lx(x);
-    SetCursorPos(cursorX, cursorY);
-    std::cout << "[INFO]模拟鼠标移动成功\n\n" << std::flush;
+    report(SetCursorPos(cursorX, cursorY) != FALSE, "[INFO]模拟鼠标移动成功\n\n", "[WARNING]模拟鼠标移动失败\n\n");
 }
 
 void SimulateMouseClick() {
     INPUT records[2] = {mouseRecord(MOUSEEVENTF_LEFTDOWN), mouseRecord(MOUSEEVENTF_LEFTUP)};
-    SendInput(2, records, sizeof(INPUT));
-    std::cout << "[INFO]模拟点击成功\n\n" << std::flush;
+    report(InsertBatch(records, 2), "[INFO]模拟点击成功\n\n", "[WARNING]模拟点击失败\n\n");
 }
 
 void MouseLeftDown() {
     INPUT record = mouseRecord(MOUSEEVENTF_LEFTDOWN);
-    SendInput(1, &record, sizeof(INPUT));
-    std::cout << "[INFO]模拟鼠标按下成功\n\n" << std::flush;
+    report(InsertBatch(&record, 1), "[INFO]模拟鼠标按下成功\n\n", "[WARNING]模拟鼠标按下失败\n\n");
 }
 
 void MouseLeftUp() {
     INPUT record = mouseRecord(MOUSEEVENTF_LEFTUP);
-    SendInput(1, &record, sizeof(INPUT));
-    std::cout << "[INFO]模拟鼠标抬起成功\n\n" << std::flush;
+    report(InsertBatch(&record, 1), "[INFO]模拟鼠标抬起成功\n\n", "[WARNING]模拟鼠标抬起失败\n\n");
 }
 
 Coord GetCurrentMouseCoord() {

@@ -17,6 +17,9 @@
 #define WIDE(text) L##text
 
 inline int RunSystemCommand(const char* command) { return std::system(command); }
+// Buffers whose allocation may fail come back null instead of throwing.
+inline void* AllocateBuffer(std::size_t bytes) { return std::malloc(bytes); }
+inline void FreeBuffer(void* buffer) { std::free(buffer); }
 #else
 #include <cstdio>
 

@@ -3,24 +3,28 @@
 #include <cstring>
 
 #include "desktop/input.h"
-#include "platform.h"
+#include "input_batches.h"
 
 void SendUnicodeTextW(const WideString& text) {
     if (text.empty()) return;
     INPUT record;
     std::memset(&record, 0, sizeof record);
     record.type = INPUT_KEYBOARD;
+    // The rest of the text is still sent after a refused batch; one warning
+    // then stands for the whole text.
+    bool allInserted = true;
     for (WideChar unit : text) {
         record.ki.wScan = static_cast<WORD>(unit);
         record.ki.wVk = 0;
         record.ki.time = 0;
         record.ki.dwExtraInfo = 0;
         record.ki.dwFlags = KEYEVENTF_UNICODE;
-        SendInput(1, &record, sizeof(INPUT));
+        allInserted &= InsertBatch(&record, 1);
         record.ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
-        SendInput(1, &record, sizeof(INPUT));
-        SimulateKeyPress(VK_END, true);
+        allInserted &= InsertBatch(&record, 1);
+        allInserted &= InsertKeyPress(VK_END, true);
     }
+    if (!allInserted) ReportKeyboardInputFailure();
 }
 
 void SendUnicodeText(const std::string& utf8Text) { SendUnicodeTextW(UTF8ToWide(utf8Text)); }

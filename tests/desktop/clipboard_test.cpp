@@ -77,26 +77,46 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"UnicodeLockFailsAnsiNotConsulted",
                  {{CF_UNICODETEXT, terminated(u"x")}, {CF_TEXT, Bytes{'y', 0}}}, {"GlobalLock"}, false,
                  "无法锁定Unicode文本数据"},
-        ReadCase{"AnsiLockFails", {{CF_TEXT, Bytes{'y', 0}}}, {"GlobalLock"}, false, "无法锁定ANSI文本数据"}),
+        ReadCase{"AnsiLockFails", {{CF_TEXT, Bytes{'y', 0}}}, {"GlobalLock"}, false, "无法锁定ANSI文本数据"},
+        // No memory for the text: a result, with the block unlocked and the
+        // clipboard closed, instead of an exception that would end the program.
+        ReadCase{"UnicodeOutOfMemory", {{CF_UNICODETEXT, terminated(u"x")}}, {"malloc"}, false,
+                 "剪贴板文本过大 内存不足"},
+        ReadCase{"UnterminatedUnicodeOutOfMemory", {{CF_UNICODETEXT, utf16Bytes(u"ab")}}, {"malloc"}, false,
+                 "剪贴板文本过大 内存不足"},
+        ReadCase{"AnsiOutOfMemory", {{CF_TEXT, Bytes{'y', 0}}}, {"malloc"}, false, "剪贴板文本过大 内存不足"}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DesktopTest, UnicodeReadConvertsInTwoPassesAndUnlocksAfterCopying) {
     SimSetClipboardUnicode(u"顶替");
     SimSetClipboardAnsi("ignored");
     GetClipboardText();
+    // The memory for the text is asked for without exceptions, then taken.
     EXPECT_EQ(SimCallNames(), names({"OpenClipboard", "GetClipboardData", "GlobalLock", "GlobalSize",
-                                     "WideCharToMultiByte", "WideCharToMultiByte", "GlobalUnlock",
-                                     "CloseClipboard"}));
+                                     "WideCharToMultiByte", "malloc", "free", "WideCharToMultiByte",
+                                     "GlobalUnlock", "CloseClipboard"}));
     EXPECT_EQ(Sim().calls[1].arguments, "13");
     EXPECT_EQ(Sim().calls[4].arguments, "65001,0,-1,0");
-    EXPECT_EQ(Sim().calls[5].arguments, "65001,0,-1,7");
+    EXPECT_EQ(Sim().calls[5].arguments, "7");
+    EXPECT_EQ(Sim().calls[7].arguments, "65001,0,-1,7");
+}
+
+TEST_F(DesktopTest, ReadOutOfMemoryFreesUnlocksAndClosesBeforeReturning) {
+    // The unterminated text's bounded copy is allocated; the text's is not.
+    Sim().clipboard[CF_UNICODETEXT] = {'a', 0, 'b', 0};
+    Sim().failingOnce["malloc"] = 2;
+    Data data = GetClipboardText();
+    EXPECT_FALSE(data.success);
+    EXPECT_EQ(data.message, "剪贴板文本过大 内存不足");
+    EXPECT_EQ(SimCallNames(), names({"OpenClipboard", "GetClipboardData", "GlobalLock", "GlobalSize", "malloc",
+                                     "WideCharToMultiByte", "malloc", "free", "GlobalUnlock", "CloseClipboard"}));
 }
 
 TEST_F(DesktopTest, AnsiIsAskedOnlyWhenNoUnicodeTextIsOffered) {
     SimSetClipboardAnsi("plain");
     EXPECT_EQ(GetClipboardText().message, "plain");
     EXPECT_EQ(SimCallNames(), names({"OpenClipboard", "GetClipboardData", "GetClipboardData", "GlobalLock",
-                                     "GlobalSize", "GlobalUnlock", "CloseClipboard"}));
+                                     "GlobalSize", "malloc", "free", "GlobalUnlock", "CloseClipboard"}));
     EXPECT_EQ(Sim().calls[1].arguments, "13");
     EXPECT_EQ(Sim().calls[2].arguments, "1");
 }

@@ -23,6 +23,22 @@ inline std::string captureStdout(const std::function<void()>& action) {
     return captured.str();
 }
 
+// What action writes to standard output and to standard error.
+struct Streams {
+    std::string out;
+    std::string err;
+};
+inline Streams captureStreams(const std::function<void()>& action) {
+    std::ostringstream out;
+    std::ostringstream err;
+    std::streambuf* previousOut = std::cout.rdbuf(out.rdbuf());
+    std::streambuf* previousErr = std::cerr.rdbuf(err.rdbuf());
+    action();
+    std::cout.rdbuf(previousOut);
+    std::cerr.rdbuf(previousErr);
+    return {out.str(), err.str()};
+}
+
 inline std::vector<std::string> names(std::initializer_list<const char*> list) {
     return std::vector<std::string>(list.begin(), list.end());
 }

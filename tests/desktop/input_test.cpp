@@ -18,7 +18,9 @@ TEST_F(DesktopTest, MouseButtonOperationsSendOneBatchEachAndReport) {
     };
     for (const Case& c : cases) {
         SimReset();
-        EXPECT_EQ(captureStdout(c.operation), c.text);
+        const Streams streams = captureStreams(c.operation);
+        EXPECT_EQ(streams.out, c.text);
+        EXPECT_EQ(streams.err, "");
         ASSERT_EQ(Sim().batches.size(), 1u);
         std::vector<Expected> expected;
         for (DWORD flags : c.flags) expected.push_back({INPUT_MOUSE, 0, 0, flags});
@@ -62,10 +64,46 @@ TEST_F(DesktopTest, CursorRoundTripAtOneAndAQuarter) {
     EXPECT_EQ(Sim().calls[1].arguments, "332,200");
 }
 
-TEST_F(DesktopTest, MoveReportsEvenWhenThePlatformRefuses) {
-    Sim().failing.insert("SetCursorPos");
-    EXPECT_EQ(captureStdout([] { MoveMouseTo(-10, 20); }), "[INFO]模拟鼠标移动成功\n\n");
-    EXPECT_EQ(Sim().calls[0].arguments, "-10,20");
+// Input that the platform refused, or inserted only in part, is reported as a
+// warning instead of the success line; typing and key presses warn once per
+// operation, however many of their batches were refused.
+TEST_F(DesktopTest, RefusedInputWarnsOnStandardErrorInsteadOfReportingSuccess) {
+    struct Case {
+        const char* name;
+        std::function<void()> operation;
+        const char* failing;       // fails every call, or nullptr
+        unsigned failingOnceAt;    // SendInput fails on this call only (0: never)
+        unsigned insertsAtMost;    // SendInput inserts at most this many records (0: all)
+        std::size_t batches;       // sent all the same
+        const char* warning;
+    };
+    const char* const mouseMove = "[WARNING]模拟鼠标移动失败\n\n";
+    const char* const keyboard = "[WARNING]模拟键盘输入失败\n\n";
+    const Case cases[] = {
+        {"move", [] { MoveMouseTo(10, 20); }, "SetCursorPos", 0, 0, 0, mouseMove},
+        {"click refused", SimulateMouseClick, "SendInput", 0, 0, 1, "[WARNING]模拟点击失败\n\n"},
+        {"click half inserted", SimulateMouseClick, nullptr, 0, 1, 1, "[WARNING]模拟点击失败\n\n"},
+        {"left down", MouseLeftDown, "SendInput", 0, 0, 1, "[WARNING]模拟鼠标按下失败\n\n"},
+        {"left up", MouseLeftUp, "SendInput", 0, 0, 1, "[WARNING]模拟鼠标抬起失败\n\n"},
+        {"key press", [] { SimulateKeyPress(KeyReturn, false); }, "SendInput", 0, 0, 1, keyboard},
+        {"hotkey three of four", [] { SimulateHotkey(KeyControl, KeyC); }, nullptr, 0, 3, 1, keyboard},
+        {"typing, every batch refused", [] { SendUnicodeText("ab"); }, "SendInput", 0, 0, 6, keyboard},
+        {"typing, one key-down refused", [] { SendUnicodeText("ab"); }, nullptr, 4, 0, 6, keyboard},
+        {"typing, End pressed half", [] { SendUnicodeText("a"); }, nullptr, 0, 1, 3, keyboard},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimReset();
+        if (c.failing != nullptr) Sim().failing.insert(c.failing);
+        if (c.failingOnceAt != 0) Sim().failingOnce["SendInput"] = c.failingOnceAt;
+        if (c.insertsAtMost != 0) Sim().sendInputInsertsAtMost = c.insertsAtMost;
+
+        const Streams streams = captureStreams(c.operation);
+
+        EXPECT_EQ(streams.out, "");
+        EXPECT_EQ(streams.err, c.warning);
+        EXPECT_EQ(Sim().batches.size(), c.batches);
+    }
 }
 
 TEST_F(DesktopTest, FailedCursorReadGivesOrigin) {

@@ -31,16 +31,30 @@ TEST_F(DesktopTest, ShellRunnerReportsLastPieceAndExitCode) {
         bool result = true;
         EXPECT_EQ(captureStdout([&] { result = readCommandOutput(c.command); }), report(c.message, c.code));
         EXPECT_EQ(result, c.code == 0);
-        ASSERT_EQ(SimCallNames(), names({"_popen", "_pclose"}));
-        EXPECT_EQ(Sim().calls[0].arguments, std::string(c.command) + " 2>&1,r");
+        // The command line is freed before the output is read.
+        ASSERT_EQ(SimCallNames(), names({"malloc", "_popen", "free", "_pclose"}));
+        EXPECT_EQ(Sim().calls[1].arguments, std::string(c.command) + " 2>&1,r");
         EXPECT_EQ(SimLeakReport(), "");
     }
 }
 
-TEST_F(DesktopTest, ShellRunnerReportsAPipeThatCannotOpen) {
-    Sim().failing.insert("_popen");
-    bool result = true;
-    EXPECT_EQ(captureStdout([&] { result = readCommandOutput("echo hi"); }), report("错误：无法执行命令", -1));
-    EXPECT_FALSE(result);
-    EXPECT_EQ(SimCallNames(), names({"_popen"})) << "nothing to close";
+TEST_F(DesktopTest, ShellRunnerReportsACommandThatCannotStart) {
+    struct Case {
+        const char* failing;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"_popen", names({"malloc", "_popen", "free"})},  // nothing to close
+        {"malloc", names({"malloc"})},                     // no memory for the command line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
+        SimReset();
+        Sim().failing.insert(c.failing);
+        bool result = true;
+        EXPECT_EQ(captureStdout([&] { result = readCommandOutput("echo hi"); }), report("错误：无法执行命令", -1));
+        EXPECT_FALSE(result);
+        EXPECT_EQ(SimCallNames(), c.calls);
+        EXPECT_EQ(SimLeakReport(), "");
+    }
 }

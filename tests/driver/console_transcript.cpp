@@ -91,6 +91,11 @@ struct ActionRenderer {
 
     void RenderBatch(const SimInputBatch& batch, std::string& out) {
         const auto& r = batch.records;
+        if (batch.inserted < r.size()) {
+            FlushTyping(out);
+            out += "<refused>";
+            return;
+        }
         if (r.size() == 1 && r[0].type == INPUT_KEYBOARD && (r[0].ki.dwFlags & KEYEVENTF_UNICODE)) {
             if (!(r[0].ki.dwFlags & KEYEVENTF_KEYUP)) typing += static_cast<char16_t>(r[0].ki.wScan);
             return;

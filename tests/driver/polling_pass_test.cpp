@@ -9,24 +9,8 @@
 #include "console_transcript.h"
 #include "desktop/display_scale.h"
 #include "sim/sim_control.h"
+#include "tests/support/simulated_chat_window.h"
 #include "tests/support/simulated_desktop_test.h"
-
-// The chat window as far as the cycle relies on it: the probe pixel shows the
-// calibrated colour while a bubble is there, and Ctrl+C copies the selected
-// bubble's text (the next of bubbleTexts; nothing once they are used up).
-static void ShowBubbles(std::deque<std::u16string> bubbleTexts) {
-    Sim().pixels[{100, 200}] = 0x00F0F0F0;
-    // Shared, since the simulation may call a copy of the hook.
-    auto texts = std::make_shared<std::deque<std::u16string>>(std::move(bubbleTexts));
-    Sim().onSendInput = [texts](const std::vector<INPUT>& records) {
-        const bool ctrlC = records.size() == 4 && records[0].type == INPUT_KEYBOARD &&
-                           records[0].ki.wVk == VK_CONTROL && records[1].ki.wVk == 0x43;
-        if (ctrlC && !texts->empty()) {
-            SimSetClipboardUnicode(texts->front());
-            texts->pop_front();
-        }
-    };
-}
 
 static std::string Move(const std::string& position) {
     return "<SetCursorPos " + position + ">[INFO]模拟鼠标移动成功\n\n";
@@ -57,9 +41,15 @@ static std::string ChatLine(const std::string& text) {
 
 class PollingPassTest : public SimulatedDesktopTest {
 protected:
+    // The chat window with its newest bubble at the probe point; successive
+    // copies take the given texts.
+    void ShowBubbles(std::deque<std::u16string> bubbleTexts) {
+        chat = OpenChatWindow({100, 200}, 0x00F0F0F0, std::move(bubbleTexts));
+    }
 
     CalibrationSettings settings{{100, 200}, "#F0F0F0", {300, 400}, 500};
     CommandLibrary passphraseMap = NewCommandLibrary();
+    std::shared_ptr<SimulatedChatWindow> chat;
 };
 
 TEST_F(PollingPassTest, NoMatchWaitsAndSamplesOnly) {
@@ -234,4 +224,83 @@ TEST_F(PollingPassTest, PassphraseListSendsTheInterimLineThenWaitsThenTheList) {
                            "◈指令：passphraseList 作用：输出指令列表\n"
                            "◈指令：hello bot 作用：输出\"我在\""));
     EXPECT_EQ(Sim().nowMs, 500u + 200 + 100 + 80 + 20 + 1000 + 20);
+}
+
+TEST_F(PollingPassTest, ClipboardIsReadOnlyAfterThePauseThatFollowsCtrlC) {
+    // The client fills the clipboard some time after Ctrl+C; any time within
+    // the 80 ms pause is in time for the read.
+    for (const std::uint64_t delay : {0, 50, 80}) {
+        SCOPED_TRACE(delay);
+        SetUp();
+        ShowBubbles({u"/hello bot"});
+        chat->copyDelayMs = delay;
+        auto console = CaptureConsole();
+
+        RunPollingPass(settings, passphraseMap);
+
+        EXPECT_EQ(Transcript(*console),
+                  copyGesture + Received("/hello bot") + CommandLog("hello bot") + ChatLine("我在"));
+        EXPECT_EQ(chat->sentLines, std::vector<std::string>{"我在"});
+    }
+}
+
+TEST_F(PollingPassTest, RefusedInputIsWarnedWhereItHappens) {
+    struct Case {
+        const char* name;
+        unsigned refusedCall;  // the SendInput call that inserts nothing; 0: every one
+        std::string transcript;
+        std::vector<std::string> sent;
+    };
+    const std::string refusedClick = "<refused><err>[WARNING]模拟点击失败\n\n</err>";
+    const std::string refusedKeys = "<err>[WARNING]模拟键盘输入失败\n\n</err>";
+    const Case cases[] = {
+        // Nothing is selected or copied: the clipboard stays empty.
+        {"every batch", 0,
+         "<Sleep 500>" + Move("100,200") + "<Sleep 200>" + refusedClick + refusedClick + refusedClick +
+             "<Sleep 100><refused>" + refusedKeys + "<Sleep 80><err>[ERROR]剪贴板内容非文本格式\n\n</err>",
+         {}},
+        // The reply's first key-down (call 6) is lost: the chat gets a garbled
+        // line, and the log says so before Enter.
+        {"one typed key", 6,
+         copyGesture + Received("/hello bot") + CommandLog("hello bot") + Move("300,400") + "<Sleep 20>" +
+             click + "<refused><type 在>" + refusedKeys + "<Enter>",
+         {"在"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ShowBubbles({u"/hello bot"});
+        if (c.refusedCall == 0) {
+            Sim().failing.insert("SendInput");
+        } else {
+            Sim().failingOnce["SendInput"] = c.refusedCall;
+        }
+        auto console = CaptureConsole();
+
+        RunPollingPass(settings, passphraseMap);
+
+        EXPECT_EQ(Transcript(*console), c.transcript);
+        EXPECT_EQ(chat->sentLines, c.sent);
+    }
+}
+
+TEST_F(PollingPassTest, HeldClipboardIsReportedAndTheCommandAnsweredOnceItIsFree) {
+    passphraseMap["ping"] = "pong";
+    ShowBubbles({u"/ping"});
+    // Another program holds the clipboard: the client's copy is lost as well.
+    Sim().clipboardHeldElsewhere = true;
+    auto console = CaptureConsole();
+
+    RunPollingPass(settings, passphraseMap);
+    RunPollingPass(settings, passphraseMap);
+    EXPECT_EQ(SimLeakReport(), "");
+    // It lets go during the next interval.
+    SimAt(Sim().nowMs + 100, [] { Sim().clipboardHeldElsewhere = false; });
+    RunPollingPass(settings, passphraseMap);
+    RunPollingPass(settings, passphraseMap);
+
+    const std::string held = copyGesture + "<err>[WARNING]文本复制失败\n\n[ERROR]无法打开剪贴板\n\n</err>";
+    EXPECT_EQ(Transcript(*console), held + held + copyGesture + Received("/ping") + CommandLog("ping") +
+                                        ChatLine("pong") + copyGesture + Received("顶替") + skipped);
+    EXPECT_EQ(chat->sentLines, std::vector<std::string>{"pong"});
 }

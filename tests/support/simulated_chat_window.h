@@ -1,0 +1,62 @@
+#pragma once
+// The chat window as far as the polling cycle relies on it, on the simulated
+// desktop: the probe pixel shows the calibrated colour while a bubble is there;
+// Ctrl+C copies the selected bubble's text onto the clipboard a little later,
+// as a real client does (a read before the pause after Ctrl+C finds the old
+// content); Unicode key events type into the input box, and Enter sends it.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/sim_control.h"
+
+struct SimulatedChatWindow {
+    // What successive copies take, one each; a copy finds nothing once they
+    // are used up, and a copy lost to a held clipboard takes none.
+    std::deque<std::u16string> bubbles;
+    std::uint64_t copyDelayMs = 50;
+    std::u16string inputBox;
+    std::vector<std::string> sentLines;  // UTF-8, in the order sent
+};
+
+inline bool IsCtrlC(const std::vector<INPUT>& records) {
+    return records.size() == 4 && records[0].type == INPUT_KEYBOARD && records[0].ki.wVk == VK_CONTROL &&
+           records[1].ki.wVk == 0x43 && records[0].ki.dwFlags == 0 && records[1].ki.dwFlags == 0;
+}
+
+// Puts the window on the simulated desktop: its probe pixel at probe shows
+// colour, and its input follows the inserted records.
+inline std::shared_ptr<SimulatedChatWindow> OpenChatWindow(POINT probe, COLORREF colour,
+                                                           std::deque<std::u16string> bubbles = {}) {
+    Sim().pixels[{probe.x, probe.y}] = colour;
+    auto window = std::make_shared<SimulatedChatWindow>();
+    window->bubbles = std::move(bubbles);
+    // Held weakly: the hook lives in the simulation, the window with its owner.
+    std::weak_ptr<SimulatedChatWindow> weak = window;
+    Sim().onSendInput = [weak](const std::vector<INPUT>& records) {
+        auto chat = weak.lock();
+        if (!chat) return;
+        if (IsCtrlC(records)) {
+            SimAt(Sim().nowMs + chat->copyDelayMs, [weak] {
+                auto later = weak.lock();
+                // The client cannot open a clipboard that another program holds.
+                if (!later || later->bubbles.empty() || Sim().clipboardHeldElsewhere) return;
+                SimSetClipboardUnicode(later->bubbles.front());
+                later->bubbles.pop_front();
+            });
+            return;
+        }
+        for (const INPUT& record : records) {
+            if (record.type != INPUT_KEYBOARD || (record.ki.dwFlags & KEYEVENTF_KEYUP) != 0) continue;
+            if ((record.ki.dwFlags & KEYEVENTF_UNICODE) != 0) {
+                chat->inputBox += static_cast<char16_t>(record.ki.wScan);
+            } else if (record.ki.wVk == VK_RETURN) {
+                chat->sentLines.push_back(SimUtf8(chat->inputBox));
+                chat->inputBox.clear();
+            }
+        }
+    };
+    return window;
+}
