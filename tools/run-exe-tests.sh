@@ -2,7 +2,10 @@
 # Runs the real tessuvo.exe under Wine on a private virtual screen, its standard
 # input a pipe that answers the dialogue: a non-integer interval must end with
 # exit status 3 and the two error lines; a valid run must reach the polling
-# cycle, where it is stopped from outside.
+# cycle, where it is stopped from outside. Then the failure path again at 120
+# and 144 dpi, each in a prefix of its own whose LogPixels says so: the
+# start-up line must report 1.25 and 1.50. (Wine reports the scale but does not
+# rescale cursor coordinates, so only the detection is run at these scales.)
 #   tools/run-exe-tests.sh            (after building the windows preset)
 #   TESSUVO_EXE=path/to/tessuvo.exe tools/run-exe-tests.sh
 set -euo pipefail
@@ -15,5 +18,10 @@ for scenario in invalid-interval valid-run; do
   echo "tessuvo.exe: $scenario"
   "$root/tools/with-wine-display.sh" python3 "$root/tests/exe/drive_tessuvo.py" "$exe" "$scenario" \
     || status=1
+done
+for dpi in 120 144; do
+  echo "tessuvo.exe: invalid-interval at $dpi dpi"
+  WINEPREFIX=$root/build/wineprefix-dpi$dpi "$root/tools/with-wine-display.sh" \
+    python3 "$root/tests/exe/drive_tessuvo.py" "$exe" invalid-interval --dpi "$dpi" || status=1
 done
 exit $status

@@ -4,9 +4,14 @@ dialogue step by step, each answer only after its prompt has appeared.
 
     drive_tessuvo.py EXE invalid-interval   a non-integer interval: exit status 3
     drive_tessuvo.py EXE valid-run          a valid run reaches the polling cycle
+    drive_tessuvo.py EXE invalid-interval --dpi 120
+        the same at another display scale: sets the Wine prefix's LogPixels
+        (use a prefix of its own) and restarts its server first, then checks
+        the reported scale as well
 
 Exits 0 when the run behaved as expected; prints what it saw otherwise.
 """
+import argparse
 import os
 import subprocess
 import sys
@@ -99,7 +104,29 @@ def dialogue_up_to_interval(run):
     return run.wait_for(INTERVAL_PROMPT, 90)
 
 
-def invalid_interval(run):
+def scale_line(dpi):
+    """The start-up report of a display at `dpi` dots per inch."""
+    factor = dpi / 96
+    return f"您的DPI：{factor:.2f}({factor * 100:.0f}%)\r\n\r\n"
+
+
+def set_display_scale(dpi):
+    """Gives the prefix `dpi` as its LogPixels; Wine reads it when its server starts."""
+    subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                    "/d", str(dpi), "/f"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=120)
+    # Waiting for the server to end on its own saves the registry; the next
+    # program starts a new server that reads it.
+    subprocess.run(["wineserver", "-w"], check=True, timeout=120)
+    with open(os.path.join(os.environ["WINEPREFIX"], "user.reg"), encoding="utf-8", errors="replace") as registry:
+        if f'"LogPixels"=dword:{dpi:08x}' not in registry.read():
+            raise Failure(f"LogPixels {dpi} did not reach the prefix's registry")
+
+
+def invalid_interval(run, dpi=96):
+    start = run.wait_for(KEY_PROMPT, 120)
+    if scale_line(dpi) not in run.text()[:start]:
+        raise Failure(f"no {scale_line(dpi)!r} before the first prompt")
     position = dialogue_up_to_interval(run)
     run.type("abc\n")
     run.wait_for(FAILURE_PROMPT, 30, position)
@@ -145,20 +172,35 @@ def valid_run(run):
 
 
 def main():
-    exe, scenario = sys.argv[1], sys.argv[2]
-    scenarios = {"invalid-interval": invalid_interval, "valid-run": valid_run}
-    run = Run(exe)
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("exe")
+    parser.add_argument("scenario", choices=["invalid-interval", "valid-run"])
+    parser.add_argument("--dpi", type=int, help="the prefix's LogPixels for an invalid-interval run")
+    args = parser.parse_args()
+    name = args.scenario + (f" at {args.dpi} dpi" if args.dpi else "")
+    if args.dpi:
+        if args.scenario != "invalid-interval":
+            parser.error("--dpi goes with invalid-interval")
+        try:
+            set_display_scale(args.dpi)
+        except (Failure, subprocess.SubprocessError, OSError) as failure:
+            print(f"FAILED {name}: {failure}")
+            return 1
+    run = Run(args.exe)
     try:
-        scenarios[scenario](run)
+        if args.dpi:
+            invalid_interval(run, args.dpi)
+        else:
+            {"invalid-interval": invalid_interval, "valid-run": valid_run}[args.scenario](run)
     except Failure as failure:
         run.stop()
         run.report()
-        print(f"FAILED {scenario}: {failure}")
+        print(f"FAILED {name}: {failure}")
         return 1
     finally:
         run.stop()
     run.report()
-    print(f"ok {scenario}")
+    print(f"ok {name}")
     return 0
 
 
