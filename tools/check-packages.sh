@@ -52,7 +52,7 @@ check_zip() {
   format=$(x86_64-w64-mingw32-objdump -f "$folder/tessuvo.exe" 2>/dev/null | sed -n 's/.*file format //p')
   check "tessuvo.exe is a 64-bit Windows program ($format)" test "$format" = pei-x86-64
   # mingw's own runtime DLLs are all lib*.dll; Windows' system DLLs are not.
-  dlls=$(x86_64-w64-mingw32-objdump -p "$folder/tessuvo.exe" | sed -n 's/^\s*DLL Name: //p' | tr '\n' ' ')
+  dlls=$(x86_64-w64-mingw32-objdump -p "$folder/tessuvo.exe" | sed -n 's/^\s*DLL Name: //p' | paste -sd ' ')
   check "tessuvo.exe is statically linked (imports only $dlls)" \
     bash -c "! grep -qi '\\blib' <<<'$dlls' && [ -n '$dlls' ]"
 }
@@ -101,8 +101,10 @@ check_deb() {
   fi
   ok "apt-get install ./$deb"
   check "/usr/bin/tessuvo belongs to the package" bash -c "dpkg -S /usr/bin/tessuvo | grep -q '^tessuvo:'"
+  check "the installed guide is docs/快速上手.md" cmp -s /usr/share/doc/tessuvo/快速上手.md docs/快速上手.md
   if start_xvfb; then
-    check "/usr/bin/tessuvo on Xvfb $DISPLAY: failure path" python3 "$root/tools/drive-failure-path.py" /usr/bin/tessuvo
+    check "/usr/bin/tessuvo on Xvfb $DISPLAY: failure path, exit status 3, both streams exact" \
+      python3 "$root/tools/drive-failure-path.py" /usr/bin/tessuvo
   else
     fail "no free X display between :400 and :449"
   fi

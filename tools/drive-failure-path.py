@@ -6,7 +6,8 @@ prompt, enters a non-integer interval and checks the failure path: exit status
 
     drive-failure-path.py PROGRAM        (DISPLAY must name an X server)
 
-Exits 0 when the run was exact; prints both streams and the first difference otherwise.
+Exits 0, silently, when the run was exact; prints both streams and the first
+difference otherwise.
 """
 import os
 import subprocess
@@ -14,8 +15,9 @@ import sys
 import threading
 import time
 
-# The program's own key wait on a Linux console; a key from a pipe is one byte.
-KEY_WAIT = "请按任意键继续. . ."
+# The program's own key wait on a Linux console, and the line break after the
+# key; a key from a pipe is one byte.
+KEY_WAIT = "请按任意键继续. . .\n"
 INTERVAL_PROMPT = "请输入循环间隔时间（单位：ms 建议1000）："
 FAILURE_PROMPT = "防止窗口直接退出 请按任意键继续\n"
 
@@ -136,7 +138,6 @@ def main():
         return 1
     finally:
         run.stop()
-    print(f"ok   {sys.argv[1]}: failure path, exit status 3, both streams exact")
     return 0
 
 
