@@ -57,6 +57,12 @@ TEST(Simulation, ReportsEveryResourceLeftHeldAndEveryMisuse) {
              RegOpenKeyExW(HKEY_CURRENT_USER, u"Control Panel\\Desktop\\WindowMetrics", 0, KEY_READ, &key);
          }},
         {"pipe", [] { _popen("true", "r"); }},
+        {"heap buffer", [] { AllocateBuffer(8); }},
+        {"free of a buffer never allocated",
+         [] {
+             char local = 0;
+             FreeBuffer(&local);
+         }},
         {"unlock of an unlocked block",
          [] {
              HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 2);
@@ -116,6 +122,39 @@ TEST(Simulation, ClipboardOwnsAHandedOverBlockUntilEmptied) {
     CloseClipboard();
     EXPECT_EQ(SimClipboardUnicode(), std::u16string(u"z"));
     EXPECT_EQ(SimLeakReport(), "");
+}
+
+TEST(Simulation, SendInputRefusedByNameOnceOrInPartInsertsOnlyTheFirstRecords) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::vector<UINT> inserted;  // by three successive batches of two records
+    };
+    const Case cases[] = {
+        {"all", [] {}, {2, 2, 2}},
+        {"failing", [] { Sim().failing.insert("SendInput"); }, {0, 0, 0}},
+        {"second call fails", [] { Sim().failingOnce["SendInput"] = 2; }, {2, 0, 2}},
+        {"one record at most", [] { Sim().sendInputInsertsAtMost = 1; }, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimReset();
+        c.arrange();
+        std::vector<std::size_t> seenByHook;
+        Sim().onSendInput = [&](const std::vector<INPUT>& records) { seenByHook.push_back(records.size()); };
+        std::vector<UINT> inserted;
+        std::vector<std::size_t> expectedSeen;
+        for (int batch = 0; batch < 3; ++batch) {
+            INPUT records[2] = {};
+            inserted.push_back(SendInput(2, records, sizeof(INPUT)));
+            EXPECT_EQ(Sim().batches.back().inserted, inserted.back());
+            if (inserted.back() != 0) expectedSeen.push_back(inserted.back());
+        }
+        EXPECT_EQ(inserted, c.inserted);
+        EXPECT_EQ(seenByHook, expectedSeen) << "the hook sees only what was inserted";
+        EXPECT_EQ(Sim().batches.size(), 3u) << "every batch is recorded as sent";
+    }
+    SimReset();
 }
 
 TEST(Simulation, SleepAdvancesTheVirtualClockAndFiresEventsInOrder) {
