@@ -11,13 +11,14 @@ static_assert(sizeof(WideChar) == 2, "clipboard text is UTF-16");
 
 static const char* const textTooLarge = "剪贴板文本过大 内存不足";
 
-// std::string can only throw when it cannot allocate, and an exception here
-// would leave the clipboard open and its block locked. So the memory is first
-// asked for through the allocation that reports failure, and given back just
-// before the string takes it: in this single-threaded program the string's own
-// allocation of the same size then succeeds.
-static bool memoryAvailable(std::size_t bytes) {
-    void* probe = AllocateBuffer(bytes);
+// std::string throws when it cannot allocate, and an exception here would
+// leave the clipboard open and its block locked. So the memory for a string of
+// length characters is first asked for through the allocation that reports
+// failure, and given back just before the string takes it: in this
+// single-threaded program the string's own allocation of that size then
+// succeeds.
+static bool memoryAvailable(std::size_t length) {
+    void* probe = AllocateBuffer(length + 1);
     if (probe == nullptr) return false;
     FreeBuffer(probe);
     return true;
@@ -47,7 +48,7 @@ static const char* readUnicodeText(HANDLE handle, std::string& text) {
     if (size <= 0) {
         // The platform refused to convert what it offered as text.
         error = "剪贴板内容非文本格式";
-    } else if (!memoryAvailable(static_cast<std::size_t>(size))) {
+    } else if (!memoryAvailable(static_cast<std::size_t>(size))) {  // the terminator included
         error = textTooLarge;
     } else {
         text.assign(static_cast<std::size_t>(size), '\0');
@@ -68,7 +69,7 @@ static const char* readAnsiText(HANDLE handle, std::string& text) {
     std::size_t length = terminator != nullptr
                              ? static_cast<std::size_t>(static_cast<const char*>(terminator) - locked)
                              : size;
-    if (memoryAvailable(length + 1)) {
+    if (memoryAvailable(length)) {
         text.assign(locked, length);
     } else {
         error = textTooLarge;

@@ -97,7 +97,7 @@ TEST_F(DesktopTest, UnicodeReadConvertsInTwoPassesAndUnlocksAfterCopying) {
                                      "GlobalUnlock", "CloseClipboard"}));
     EXPECT_EQ(Sim().calls[1].arguments, "13");
     EXPECT_EQ(Sim().calls[4].arguments, "65001,0,-1,0");
-    EXPECT_EQ(Sim().calls[5].arguments, "7");
+    EXPECT_EQ(Sim().calls[5].arguments, "8") << "the string of 7 bytes and its terminator";
     EXPECT_EQ(Sim().calls[7].arguments, "65001,0,-1,7");
 }
 
