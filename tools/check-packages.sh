@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Proves the packages that tools/package.sh builds into dist/:
 # - the zip holds exactly tessuvo.exe, 快速上手.md and SHA256SUMS, the checksums
-#   match, and the .exe needs no DLL beside it;
+#   match, the .exe needs no DLL beside it and runs its failure path under Wine;
 # - the .deb holds /usr/bin/tessuvo and its documents, declares its libraries,
 #   installs with apt-get, runs the failure path of the dialogue on a private
 #   Xvfb display (exit status 3, both streams exact), and removes cleanly.
@@ -55,6 +55,14 @@ check_zip() {
   dlls=$(x86_64-w64-mingw32-objdump -p "$folder/tessuvo.exe" | sed -n 's/^\s*DLL Name: //p' | paste -sd ' ')
   check "tessuvo.exe is statically linked (imports only $dlls)" \
     bash -c "! grep -qi '\\blib' <<<'$dlls' && [ -n '$dlls' ]"
+  # The stripped .exe from the zip still runs: its failure path under Wine, in
+  # a prefix of its own so that ending its Wine server ends no one else's.
+  if WINEPREFIX=$root/build/package-windows/wineprefix "$root/tools/with-wine-display.sh" python3 "$root/tests/exe/drive_tessuvo.py" "$folder/tessuvo.exe" \
+      invalid-interval >"$work/wine.log" 2>&1; then
+    ok "the zipped tessuvo.exe under Wine: failure path, exit status 3"
+  else
+    cat "$work/wine.log"; fail "the zipped tessuvo.exe under Wine: failure path"
+  fi
 }
 
 start_xvfb() {
