@@ -1,0 +1,196 @@
+#include "client_ping.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+struct PingAtoms {
+    Atom protocols = None;
+    Atom ping = None;
+    Atom pid = None;
+    Atom wmState = None;
+};
+}  // namespace
+
+static constexpr auto answerLimit = std::chrono::milliseconds(100);
+
+static const PingAtoms& atomsOf(Display* display) {
+    static PingAtoms atoms;
+    static Display* internedFor = nullptr;
+    if (internedFor != display) {
+        char* names[] = {const_cast<char*>("WM_PROTOCOLS"), const_cast<char*>("_NET_WM_PING"),
+                         const_cast<char*>("_NET_WM_PID"), const_cast<char*>("WM_STATE")};
+        Atom interned[4] = {None, None, None, None};
+        XInternAtoms(display, names, 4, False, interned);
+        atoms = PingAtoms{interned[0], interned[1], interned[2], interned[3]};
+        internedFor = display;
+    }
+    return atoms;
+}
+
+static bool hasProperty(Display* display, Window window, Atom property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    int status = XGetWindowProperty(display, window, property, 0, 0, False, AnyPropertyType, &type, &format,
+                                    &count, &after, &data);
+    if (data != nullptr) XFree(data);
+    return status == Success && type != None;
+}
+
+static bool processOf(Display* display, Window window, unsigned long& pid) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    int status = XGetWindowProperty(display, window, atomsOf(display).pid, 0, 1, False, XA_CARDINAL, &type,
+                                    &format, &count, &after, &data);
+    bool found = status == Success && type == XA_CARDINAL && format == 32 && count == 1 && data != nullptr;
+    if (found) pid = *reinterpret_cast<unsigned long*>(data);
+    if (data != nullptr) XFree(data);
+    return found;
+}
+
+static bool takesPing(Display* display, Window window) {
+    Atom* protocols = nullptr;
+    int count = 0;
+    if (XGetWMProtocols(display, window, &protocols, &count) == 0) return false;
+    bool takes = std::find(protocols, protocols + count, atomsOf(display).ping) != protocols + count;
+    XFree(protocols);
+    return takes;
+}
+
+static std::vector<Window> childrenOf(Display* display, Window window) {
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> result;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) != 0 && children != nullptr) {
+        result.assign(children, children + count);
+    }
+    if (children != nullptr) XFree(children);
+    return result;
+}
+
+static Window parentOf(Display* display, Window window) {
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) parent = None;
+    if (children != nullptr) XFree(children);
+    return parent;
+}
+
+// The application's window for a child of the root: itself, or under a
+// window manager the window inside its frame that carries WM_STATE.
+static Window clientOf(Display* display, Window topLevel) {
+    if (hasProperty(display, topLevel, atomsOf(display).wmState)) return topLevel;
+    for (Window child : childrenOf(display, topLevel)) {
+        if (hasProperty(display, child, atomsOf(display).wmState)) return child;
+        for (Window grandchild : childrenOf(display, child)) {
+            if (hasProperty(display, grandchild, atomsOf(display).wmState)) return grandchild;
+        }
+    }
+    return topLevel;
+}
+
+static Window focusedTopLevel(Display* display) {
+    Window root = DefaultRootWindow(display);
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == PointerRoot) {
+        // The focus follows the pointer: the top-level window under it.
+        Window pointerRoot = None;
+        int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+        unsigned int buttons = 0;
+        XQueryPointer(display, root, &pointerRoot, &focus, &rootX, &rootY, &windowX, &windowY, &buttons);
+    }
+    if (focus == None || focus == root) return None;
+    for (Window window = focus; window != None;) {
+        Window parent = parentOf(display, window);
+        if (parent == root) return window;
+        window = parent;
+    }
+    return None;
+}
+
+std::vector<Window> FindPingTargets(Display* display) {
+    std::vector<Window> targets;
+    Window topLevel = focusedTopLevel(display);
+    if (topLevel == None) return targets;
+    Window focused = clientOf(display, topLevel);
+    if (takesPing(display, focused)) targets.push_back(focused);
+    unsigned long pid = 0;
+    if (!processOf(display, focused, pid)) return targets;
+    for (Window child : childrenOf(display, DefaultRootWindow(display))) {
+        Window client = child;
+        unsigned long childPid = 0;
+        if (!processOf(display, client, childPid)) {
+            client = clientOf(display, child);
+            if (client == child || !processOf(display, client, childPid)) continue;
+        }
+        if (childPid != pid || client == focused) continue;
+        if (takesPing(display, client)) targets.push_back(client);
+    }
+    return targets;
+}
+
+static bool isAnswer(Display* display, const XEvent& event, long token) {
+    return event.type == ClientMessage && event.xclient.message_type == atomsOf(display).protocols &&
+           event.xclient.format == 32 && static_cast<Atom>(event.xclient.data.l[0]) == atomsOf(display).ping &&
+           event.xclient.data.l[1] == token;
+}
+
+bool PingTargets(Display* display, const std::vector<Window>& targets) {
+    if (targets.empty()) return true;
+    Window root = DefaultRootWindow(display);
+    // Answers go to the root window for the window manager; this connection
+    // listens there only while it waits for them.
+    XSelectInput(display, root, SubstructureNotifyMask);
+    // A number of our own in the timestamp field tells this round's answers
+    // from late ones.
+    static long lastToken = 0;
+    long token = ++lastToken;
+    for (Window target : targets) {
+        XEvent ping{};
+        ping.xclient.type = ClientMessage;
+        ping.xclient.window = target;
+        ping.xclient.message_type = atomsOf(display).protocols;
+        ping.xclient.format = 32;
+        ping.xclient.data.l[0] = static_cast<long>(atomsOf(display).ping);
+        ping.xclient.data.l[1] = token;
+        ping.xclient.data.l[2] = static_cast<long>(target);
+        XSendEvent(display, target, False, NoEventMask, &ping);
+    }
+    XFlush(display);
+
+    std::vector<Window> waiting = targets;
+    auto deadline = std::chrono::steady_clock::now() + answerLimit;
+    while (!waiting.empty()) {
+        while (!waiting.empty() && XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
+            if (!isAnswer(display, event, token)) continue;
+            auto answered = static_cast<Window>(event.xclient.data.l[2]);
+            waiting.erase(std::remove(waiting.begin(), waiting.end(), answered), waiting.end());
+        }
+        if (waiting.empty()) break;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        poll(&connection, 1, static_cast<int>(left.count()) + 1);
+    }
+    XSelectInput(display, root, NoEventMask);
+    return waiting.empty();
+}

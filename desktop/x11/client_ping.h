@@ -1,0 +1,15 @@
+#pragma once
+// Round trips through the client that receives the typing. A client answers
+// _NET_WM_PING from its event loop, so its answer proves that it has read
+// every event sent before the ping, keyboard mapping changes included.
+#include <X11/Xlib.h>
+
+#include <vector>
+
+// The focused top-level window and every other top-level window of the same
+// process (_NET_WM_PID) that lists _NET_WM_PING in WM_PROTOCOLS. Chromium
+// reads the keymap on a second connection whose leader window is one of them.
+std::vector<Window> FindPingTargets(Display* display);
+// Pings every target and waits for all answers, at most 100 ms. False when an
+// answer is missing.
+bool PingTargets(Display* display, const std::vector<Window>& targets);

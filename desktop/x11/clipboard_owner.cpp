@@ -1,0 +1,324 @@
+#include "clipboard_owner.h"
+
+#include <X11/Xatom.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "desktop/clipboard.h"
+#include "text_conversion.h"
+#include "x_connection.h"
+
+namespace {
+using SharedText = std::shared_ptr<const std::string>;
+
+// What the main thread and the owner thread share, under the mutex.
+struct OwnerState {
+    std::mutex mutex;
+    std::condition_variable settled;
+    bool started = false;
+    bool failed = false;           // the thread found no display
+    Window window = None;          // the thread's window, the owner while it owns
+    SharedText requestedText;      // the text of the newest write
+    unsigned long requested = 0;   // number of the newest write
+    unsigned long answered = 0;    // number of the write the thread has taken on
+    bool owns = false;             // whether that write made it the owner
+    SharedText ownedText;          // what it serves
+    int wakeRead = -1;
+    int wakeWrite = -1;
+};
+
+struct OwnerAtoms {
+    Atom clipboard, targets, timestamp, utf8String, text, incr, stamp;
+};
+
+// A large text goes out in pieces (INCR) as the requestor takes them.
+struct Transfer {
+    Window requestor;
+    Atom property;
+    Atom type;
+    SharedText data;
+    std::size_t sent;
+    std::chrono::steady_clock::time_point lastStep;
+};
+}  // namespace
+
+static OwnerState state;
+static constexpr auto writeLimit = std::chrono::seconds(1);
+static constexpr auto transferLimit = std::chrono::seconds(5);
+
+static OwnerAtoms internAtoms(Display* display) {
+    char* names[] = {const_cast<char*>("CLIPBOARD"),   const_cast<char*>("TARGETS"),
+                     const_cast<char*>("TIMESTAMP"),   const_cast<char*>("UTF8_STRING"),
+                     const_cast<char*>("TEXT"),        const_cast<char*>("INCR"),
+                     const_cast<char*>("_TESSUVO_TIMESTAMP")};
+    Atom atoms[7] = {};
+    XInternAtoms(display, names, 7, False, atoms);
+    return OwnerAtoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6]};
+}
+
+// A server time for taking the selection: the time of a property change on
+// our own window.
+static Time serverTime(Display* display, Window window, Atom stamp) {
+    XChangeProperty(display, window, stamp, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+    XEvent event;
+    auto matches = [](Display*, XEvent* candidate, XPointer argument) -> Bool {
+        auto* target = reinterpret_cast<XPropertyEvent*>(argument);
+        return candidate->type == PropertyNotify && candidate->xproperty.window == target->window &&
+               candidate->xproperty.atom == target->atom;
+    };
+    XPropertyEvent target{};
+    target.window = window;
+    target.atom = stamp;
+    XIfEvent(display, &event, matches, reinterpret_cast<XPointer>(&target));
+    return event.xproperty.time;
+}
+
+namespace {
+class Owner {
+public:
+    Owner(Display* display, Window window) : display_(display), window_(window), atoms_(internAtoms(display)) {
+        long maxUnits = XExtendedMaxRequestSize(display);
+        if (maxUnits == 0) maxUnits = XMaxRequestSize(display);
+        std::size_t maxBytes = static_cast<std::size_t>(maxUnits) * 4;
+        chunk_ = std::min<std::size_t>(256 * 1024, maxBytes > 4096 ? maxBytes - 1024 : 1024);
+    }
+
+    void run(int wakeRead) {
+        for (;;) {
+            while (XPending(display_) > 0) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                handle(event);
+            }
+            dropStalledTransfers();
+            TakeXError();  // a requestor that went away; nothing to do about it
+            pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wakeRead, POLLIN, 0}};
+            poll(fds, 2, transfers_.empty() ? -1 : 1000);
+            if ((fds[1].revents & POLLIN) != 0) {
+                char drained[64];
+                while (read(wakeRead, drained, sizeof drained) > 0) {
+                }
+                takeNewText();
+            }
+        }
+    }
+
+private:
+    void takeNewText() {
+        SharedText text;
+        unsigned long number = 0;
+        {
+            std::lock_guard<std::mutex> lock(state.mutex);
+            text = state.requestedText;
+            number = state.requested;
+        }
+        Time now = serverTime(display_, window_, atoms_.stamp);
+        XSetSelectionOwner(display_, atoms_.clipboard, window_, now);
+        bool owns = XGetSelectionOwner(display_, atoms_.clipboard) == window_;
+        ownedSince_ = now;
+        {
+            std::lock_guard<std::mutex> lock(state.mutex);
+            state.answered = number;
+            state.owns = owns;
+            state.ownedText = owns ? text : nullptr;
+        }
+        state.settled.notify_all();
+    }
+
+    void handle(const XEvent& event) {
+        if (event.type == SelectionRequest) {
+            serve(event.xselectionrequest);
+        } else if (event.type == SelectionClear && event.xselectionclear.selection == atoms_.clipboard) {
+            std::lock_guard<std::mutex> lock(state.mutex);
+            state.owns = false;
+            state.ownedText = nullptr;
+        } else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete) {
+            continueTransfer(event.xproperty.window, event.xproperty.atom);
+        }
+    }
+
+    SharedText servedText() {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        return state.owns ? state.ownedText : nullptr;
+    }
+
+    void serve(const XSelectionRequestEvent& request) {
+        XSelectionEvent reply{};
+        reply.type = SelectionNotify;
+        reply.display = display_;
+        reply.requestor = request.requestor;
+        reply.selection = request.selection;
+        reply.target = request.target;
+        reply.time = request.time;
+        reply.property = None;
+        // Obsolete requestors name no property: the target is the property then.
+        Atom property = request.property != None ? request.property : request.target;
+        SharedText text = servedText();
+        bool current = request.time == CurrentTime || request.time >= ownedSince_;
+        if (text && request.selection == atoms_.clipboard && request.owner == window_ && current &&
+            answer(request.requestor, property, request.target, text)) {
+            reply.property = property;
+        }
+        XEvent wrapped{};
+        wrapped.xselection = reply;
+        XSendEvent(display_, request.requestor, False, NoEventMask, &wrapped);
+        XFlush(display_);
+    }
+
+    bool answer(Window requestor, Atom property, Atom target, const SharedText& text) {
+        if (target == atoms_.targets) {
+            Atom offered[] = {atoms_.targets, atoms_.timestamp, atoms_.utf8String, XA_STRING, atoms_.text};
+            XChangeProperty(display_, requestor, property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(offered), 5);
+            return true;
+        }
+        if (target == atoms_.timestamp) {
+            long time = static_cast<long>(ownedSince_);
+            XChangeProperty(display_, requestor, property, XA_INTEGER, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&time), 1);
+            return true;
+        }
+        if (target == atoms_.utf8String || target == atoms_.text) {
+            send(requestor, property, atoms_.utf8String, text);
+            return true;
+        }
+        if (target == XA_STRING) {
+            send(requestor, property, XA_STRING, std::make_shared<const std::string>(Utf8ToLatin1(*text)));
+            return true;
+        }
+        return false;
+    }
+
+    void send(Window requestor, Atom property, Atom type, const SharedText& data) {
+        if (data->size() <= chunk_) {
+            XChangeProperty(display_, requestor, property, type, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(data->data()), static_cast<int>(data->size()));
+            return;
+        }
+        XSelectInput(display_, requestor, PropertyChangeMask);
+        long size = static_cast<long>(data->size());
+        XChangeProperty(display_, requestor, property, atoms_.incr, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&size), 1);
+        transfers_.push_back(Transfer{requestor, property, type, data, 0, std::chrono::steady_clock::now()});
+    }
+
+    // The requestor deleted the property: it took the last piece.
+    void continueTransfer(Window requestor, Atom property) {
+        for (std::size_t i = 0; i < transfers_.size(); ++i) {
+            Transfer& transfer = transfers_[i];
+            if (transfer.requestor != requestor || transfer.property != property) continue;
+            std::size_t piece = std::min(chunk_, transfer.data->size() - transfer.sent);
+            XChangeProperty(display_, requestor, property, transfer.type, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(transfer.data->data() + transfer.sent),
+                            static_cast<int>(piece));
+            XFlush(display_);
+            transfer.sent += piece;
+            transfer.lastStep = std::chrono::steady_clock::now();
+            // The empty piece ends the transfer.
+            if (piece == 0) finish(i);
+            return;
+        }
+    }
+
+    void finish(std::size_t index) {
+        Window requestor = transfers_[index].requestor;
+        transfers_.erase(transfers_.begin() + static_cast<std::ptrdiff_t>(index));
+        for (const Transfer& other : transfers_) {
+            if (other.requestor == requestor) return;
+        }
+        XSelectInput(display_, requestor, NoEventMask);
+    }
+
+    void dropStalledTransfers() {
+        auto now = std::chrono::steady_clock::now();
+        for (std::size_t i = transfers_.size(); i-- > 0;) {
+            if (now - transfers_[i].lastStep > transferLimit) finish(i);
+        }
+    }
+
+    Display* display_;
+    Window window_;
+    OwnerAtoms atoms_;
+    std::size_t chunk_ = 0;
+    Time ownedSince_ = CurrentTime;
+    std::vector<Transfer> transfers_;
+};
+}  // namespace
+
+static void runOwner(int wakeRead) {
+    Display* display = OpenThreadConnection();
+    Window window = None;
+    if (display != nullptr) {
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, 0);
+        XSelectInput(display, window, PropertyChangeMask);
+        XSync(display, False);
+    }
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.failed = display == nullptr;
+        state.window = window;
+    }
+    state.settled.notify_all();
+    if (display == nullptr) return;
+    Owner owner(display, window);
+    owner.run(wakeRead);
+}
+
+// The thread takes no signals: they belong to the main thread, which holds
+// them back while the keyboard map is borrowed.
+static bool startOwner() {
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    state.wakeRead = pipeEnds[0];
+    state.wakeWrite = pipeEnds[1];
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    std::thread(runOwner, state.wakeRead).detach();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return true;
+}
+
+bool CopyTextToClipboard(const WideString& text) {
+    auto utf8 = std::make_shared<const std::string>(WideToUtf8UpToNul(text));
+    std::unique_lock<std::mutex> lock(state.mutex);
+    if (!state.started) {
+        if (!startOwner()) return false;
+        state.started = true;
+    }
+    if (state.failed) return false;
+    unsigned long number = ++state.requested;
+    state.requestedText = utf8;
+    char wake = 1;
+    if (write(state.wakeWrite, &wake, 1) < 0) {
+        // The pipe is full: the thread has a wake-up pending already.
+    }
+    bool settled = state.settled.wait_for(lock, writeLimit, [&] { return state.failed || state.answered >= number; });
+    return settled && !state.failed && state.answered == number && state.owns;
+}
+
+bool ReadOwnClipboardText(Display* display, std::string& text) {
+    Window window = None;
+    SharedText owned;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        window = state.window;
+        owned = state.ownedText;
+    }
+    if (window == None || !owned) return false;
+    static Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    if (XGetSelectionOwner(display, clipboard) != window) return false;
+    text = *owned;
+    return true;
+}

@@ -1,0 +1,55 @@
+// The console operations the driver needs. Linux terminals speak UTF-8
+// already, so there is no code page to switch; the key wait is ours.
+#include <stdio_ext.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+
+#include "desktop/console.h"
+
+void SwitchConsoleToUtf8() {
+    std::cout << std::flush;
+    std::cerr << std::flush;
+}
+
+// One key from a terminal: raw mode for the one read, and whatever the key or
+// the line before it left unread is dropped, so it cannot count as the next key
+// or reach the next read of a number.
+static void waitForTerminalKey() {
+    termios saved{};
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+    __fpurge(stdin);
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    char key = 0;
+    while (read(STDIN_FILENO, &key, 1) < 0) {
+    }
+    // The rest of a key that sends several bytes (arrows, function keys).
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+void WaitForKey() {
+    std::cerr << std::flush;
+    std::cout << "请按任意键继续. . ." << std::flush;
+    if (isatty(STDIN_FILENO)) {
+        waitForTerminalKey();
+    } else {
+        // A pipe or a file: one byte, through the buffer the number is read from.
+        std::getchar();
+    }
+    std::cout << "\n" << std::flush;
+}
+
+void WaitMilliseconds(std::uint32_t milliseconds) {
+    timespec pause{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&pause, &pause) != 0) {
+    }
+}

@@ -1,0 +1,53 @@
+// The pointer and the left button, through XTest.
+#include <X11/extensions/XTest.h>
+
+#include "desktop/display_scale.h"
+#include "desktop/input.h"
+#include "input_report.h"
+#include "x_connection.h"
+
+static bool fakeButton(bool press, bool release) {
+    Display* display = SharedDisplay();
+    if (display == nullptr) return false;
+    bool queued = true;
+    if (press) queued = XTestFakeButtonEvent(display, Button1, True, CurrentTime) != 0 && queued;
+    if (release) queued = XTestFakeButtonEvent(display, Button1, False, CurrentTime) != 0 && queued;
+    return SyncWithoutError(display) && queued;
+}
+
+void MoveMouseTo(int x, int y) {
+    int cursorY = ly(y);
+    int cursorX = lx(x);
+    Display* display = SharedDisplay();
+    bool done = display != nullptr &&
+                XTestFakeMotionEvent(display, -1, cursorX, cursorY, CurrentTime) != 0 &&
+                SyncWithoutError(display);
+    ReportInput(done, "[INFO]模拟鼠标移动成功\n\n", "[WARNING]模拟鼠标移动失败\n\n");
+}
+
+void SimulateMouseClick() {
+    ReportInput(fakeButton(true, true), "[INFO]模拟点击成功\n\n", "[WARNING]模拟点击失败\n\n");
+}
+
+void MouseLeftDown() {
+    ReportInput(fakeButton(true, false), "[INFO]模拟鼠标按下成功\n\n", "[WARNING]模拟鼠标按下失败\n\n");
+}
+
+void MouseLeftUp() {
+    ReportInput(fakeButton(false, true), "[INFO]模拟鼠标抬起成功\n\n", "[WARNING]模拟鼠标抬起失败\n\n");
+}
+
+Coord GetCurrentMouseCoord() {
+    Display* display = SharedDisplay();
+    if (display == nullptr) return Coord{0, 0};
+    Window root = 0;
+    Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int buttons = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX, &windowY,
+                  &buttons);
+    return Coord{dx(rootX), dy(rootY)};
+}

@@ -1,0 +1,160 @@
+// Types any text into the focused window with XTest. Characters the keymap
+// has (ASCII) go through their own keys; every other one is bound to a block
+// of borrowed keycodes, up to two per key, one batch at a time. Around each
+// remap a round trip through the client makes sure that it reads the keys of a
+// batch with the map of that batch.
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <iostream>
+
+#include "client_ping.h"
+#include "desktop/input.h"
+#include "input_report.h"
+#include "keyboard_map.h"
+#include "keymap_borrowing.h"
+#include "text_conversion.h"
+#include "x_connection.h"
+
+namespace {
+struct KeyStroke {
+    KeyCode keycode;
+    bool shifted;
+};
+
+struct TypingKeys {
+    KeyCode shift = 0;
+    KeyCode end = 0;
+};
+}  // namespace
+
+static constexpr const char* unansweredPingLine =
+    "[WARNING]目标窗口未在100ms内响应同步请求 输入的文字可能有误\n\n";
+
+static KeySym keysymOf(char32_t character) {
+    if (character == '\n') return XK_Return;  // with Shift: a line break, not a send
+    if (character == '\t') return XK_Tab;
+    if (character < 0x100) return character;  // ASCII and Latin-1 have keysyms of their own value
+    return 0x01000000 + character;
+}
+
+// Control characters that no key types; the line break and the tab excepted.
+static bool isUntypable(char32_t character) {
+    if (character == '\n' || character == '\t') return false;
+    return character < 0x20 || (character >= 0x7F && character < 0xA0);
+}
+
+// A line break typed as Shift+Return: chat clients send the message on Return.
+static bool keyOfOwnMap(const KeyboardMap& map, char32_t character, KeyStroke& stroke) {
+    if (character != '\n' && character != '\t' && (character < 0x20 || character > 0x7E)) return false;
+    if (!FindKey(map, keysymOf(character), false, stroke.keycode, stroke.shifted)) return false;
+    if (character == '\n') stroke.shifted = true;
+    return true;
+}
+
+static void pressStroke(Display* display, const TypingKeys& keys, KeyStroke stroke, bool& queued) {
+    if (stroke.shifted) queued = XTestFakeKeyEvent(display, keys.shift, True, CurrentTime) != 0 && queued;
+    queued = XTestFakeKeyEvent(display, stroke.keycode, True, CurrentTime) != 0 && queued;
+    queued = XTestFakeKeyEvent(display, stroke.keycode, False, CurrentTime) != 0 && queued;
+    if (stroke.shifted) queued = XTestFakeKeyEvent(display, keys.shift, False, CurrentTime) != 0 && queued;
+}
+
+// One batch from position on: the keystrokes and the keysyms to bind, two per
+// borrowed key. Returns the position after the batch.
+static std::size_t planBatch(const std::u32string& text, std::size_t position, const KeyboardMap& map,
+                             const BorrowedKeys& borrowed, std::vector<KeyStroke>& strokes,
+                             std::vector<KeySym>& bound) {
+    strokes.clear();
+    bound.clear();
+    std::size_t capacity = borrowed.lentKeycodes.size() * 2;
+    for (; position < text.size(); ++position) {
+        char32_t character = text[position];
+        if (isUntypable(character)) continue;
+        KeyStroke stroke{0, false};
+        if (keyOfOwnMap(map, character, stroke)) {
+            strokes.push_back(stroke);
+            continue;
+        }
+        KeySym keysym = keysymOf(character);
+        std::size_t slot = 0;
+        while (slot < bound.size() && bound[slot] != keysym) ++slot;
+        if (slot == bound.size()) {
+            if (bound.size() == capacity) break;
+            bound.push_back(keysym);
+        }
+        strokes.push_back(KeyStroke{static_cast<KeyCode>(borrowed.lentKeycodes[slot / 2]), slot % 2 == 1});
+    }
+    return position;
+}
+
+static void warnUnansweredPingOnce() {
+    static bool warned = false;
+    if (warned) return;
+    warned = true;
+    std::cout << std::flush;
+    std::cerr << unansweredPingLine << std::flush;
+}
+
+static bool typeCodePoints(Display* display, const std::u32string& text) {
+    KeyboardMap map;
+    if (!ReadKeyboardMap(display, map)) return false;
+    TypingKeys keys;
+    bool shifted = false;
+    if (!FindKey(map, XK_Shift_L, true, keys.shift, shifted) || !FindKey(map, XK_End, false, keys.end, shifted)) {
+        return false;
+    }
+    BorrowedKeys borrowed;
+    // Without a block to lend, only the characters of the keymap itself can be typed.
+    ChooseBorrowedKeys(map, borrowed);
+    std::vector<Window> targets;
+    bool targetsFound = false;
+    bool typedSincePing = false;
+    bool done = true;
+    auto roundTrip = [&] {
+        if (!targetsFound) {
+            targets = FindPingTargets(display);
+            targetsFound = true;
+        }
+        if (!PingTargets(display, targets)) warnUnansweredPingOnce();
+        typedSincePing = false;
+    };
+
+    std::vector<KeyStroke> strokes;
+    std::vector<KeySym> bound;
+    for (std::size_t position = 0; position < text.size();) {
+        std::size_t next = planBatch(text, position, map, borrowed, strokes, bound);
+        if (next == position) {
+            // A character the keymap lacks, and no key to lend it.
+            done = false;
+            ++position;
+            continue;
+        }
+        position = next;
+        if (!bound.empty()) {
+            if (typedSincePing) roundTrip();
+            done = BindBorrowedKeys(display, borrowed, bound) && done;
+            roundTrip();
+        }
+        if (strokes.empty()) continue;
+        bool queued = true;
+        for (KeyStroke stroke : strokes) pressStroke(display, keys, stroke, queued);
+        // The text goes in at the caret, so one End per batch keeps it at the end.
+        pressStroke(display, keys, KeyStroke{keys.end, false}, queued);
+        done = SyncWithoutError(display) && queued && done;
+        typedSincePing = true;
+    }
+    if (borrowed.lent) {
+        if (typedSincePing) roundTrip();
+        done = RestoreBorrowedKeys(display, borrowed) && done;
+    }
+    return done;
+}
+
+void SendUnicodeTextW(const WideString& text) {
+    if (text.empty()) return;
+    Display* display = SharedDisplay();
+    bool done = display != nullptr && typeCodePoints(display, CodePointsOf(text));
+    ReportInput(done, nullptr, keyboardFailureLine);
+}
+
+void SendUnicodeText(const std::string& utf8Text) { SendUnicodeTextW(UTF8ToWide(utf8Text)); }

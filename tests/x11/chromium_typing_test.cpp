@@ -1,0 +1,77 @@
+// Typing into Chromium, the chat client stand-in, which reads the keymap on a
+// second connection: the 500-character mixed text, 20 runs, every one exact.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "chromium_page.h"
+#include "desktop/clipboard.h"
+#include "desktop/input.h"
+#include "mixed_text.h"
+#include "x11_test_support.h"
+
+// Where two texts part, in characters, with a little of both around it.
+static std::string DescribeDifference(const std::string& expected, const std::string& actual) {
+    std::size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+    while (at > 0 && (static_cast<unsigned char>(expected[at]) & 0xC0) == 0x80) --at;
+    return "expected " + std::to_string(expected.size()) + " bytes, got " + std::to_string(actual.size()) +
+           "; from byte " + std::to_string(at) + " expected \"" + expected.substr(at, 24) + "\", got \"" +
+           actual.substr(at, 24) + "\"";
+}
+
+static const char* profileDir() {
+    const char* dir = std::getenv("TESSUVO_TEST_OUT");
+    return dir != nullptr ? dir : "/tmp";
+}
+
+// The textarea's content, through the clipboard (Ctrl+A, Ctrl+C, xclip).
+static std::string textareaContent() {
+    // Chromium takes the clipboard a moment after the key: until then the
+    // clipboard holds a text of ours that no run types.
+    const std::string unchanged = "<unchanged>";
+    CopyTextToClipboard(UTF8ToWide(unchanged));
+    SimulateHotkey(KeyControl, 'A');
+    SimulateHotkey(KeyControl, KeyC);
+    std::string content = unchanged;
+    for (int attempt = 0; attempt < 20 && content == unchanged; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        content = CommandOutput("timeout 5 xclip -o -selection clipboard 2>/dev/null");
+    }
+    return content;
+}
+
+// Chromium settles for a second or two after it shows the page; typing starts
+// once a probe character arrives.
+static bool waitUntilTextareaTakesKeys() {
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        SendUnicodeText("\xE5\xB0\x8F");  // one Chinese character, through a borrowed key
+        bool arrived = textareaContent() == "\xE5\xB0\x8F";
+        SimulateKeyPress(0x2E, true);
+        if (arrived) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return false;
+}
+
+TEST(ChromiumTypingTest, MixedTextArrivesExactlyInEveryRun) {
+    ChromiumPage page = StartChromiumPage(std::string(profileDir()) + "/chromium-typing-profile", 800, 600);
+    ASSERT_TRUE(page.ready) << "Chromium did not show the page; see its log";
+    ASSERT_TRUE(waitUntilTextareaTakesKeys());
+    const std::string text = MixedText500();
+    int exact = 0;
+    double typingSeconds = 0;
+    for (int run = 0; run < 20; ++run) {
+        auto start = std::chrono::steady_clock::now();
+        SendUnicodeText(text);
+        typingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::string arrived = textareaContent();
+        EXPECT_TRUE(arrived == text) << "run " << run << ": " << DescribeDifference(text, arrived);
+        if (arrived == text) ++exact;
+        SimulateKeyPress(0x2E, true);  // Delete the selection for the next run
+    }
+    std::cout << "exact runs: " << exact << "/20, typing " << 20 * 500 / typingSeconds << " chars/s\n";
+    StopChromiumPage(page);
+}
