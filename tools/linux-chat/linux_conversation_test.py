@@ -26,6 +26,14 @@ import conversation_test  # noqa: E402 - found through linux_session's path
 import expected as E  # noqa: E402
 
 
+# Chromium counts a press within 500 ms of the last one as the next click of
+# a double or triple click. At the Windows test's 100 ms interval one pass's
+# first click comes 480 ms after the last pass's third: it completes that
+# triple click, and the copy finds nothing selected. A longer interval keeps
+# every pass's three clicks a triple click of their own.
+INTERVAL_MS = 300
+
+
 def desktop_for(binary, mode):
     """The conversation test's view of a Linux desktop session."""
     return SimpleNamespace(
@@ -50,6 +58,7 @@ def main():
     if args.out_dir is None:
         args.out_dir = str(L.ROOT / "build" / ("linux-conversation-xwayland" if args.xwayland else "linux-conversation"))
     name = "under Xwayland in Weston" if args.xwayland else "on X11"
+    conversation_test.INTERVAL_MS = INTERVAL_MS
     results = conversation_test.run(args, desktop_for(binary, mode), name, long_value=E.typing_test_text())
     print(f"{results.passed} passed, {results.failed} failed")
     return 1 if results.failed else 0

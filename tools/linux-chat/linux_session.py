@@ -14,7 +14,6 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 from dataclasses import dataclass
@@ -107,21 +106,50 @@ def _start_xvfb(session):
     raise S.HarnessError(f"no free X display between :{DISPLAYS[0]} and :{DISPLAYS[-1]}")
 
 
+# Weston reserves the lowest X display number that has no lock file in /tmp
+# and no abstract socket. In a mount namespace of its own, with a private /tmp
+# whose lock files hold the numbers below ours, it takes one in our range; the
+# abstract sockets, which every X client here tries first, stay shared.
+_WESTON_IN_OWN_TMP = """
+mount -t tmpfs -o mode=1777 tessuvo-weston-tmp /tmp || exit 97
+mkdir -m 1777 /tmp/.X11-unix
+n=0
+while [ "$n" -lt "$1" ]; do printf '%10d\\n' $$ > "/tmp/.X$n-lock"; n=$((n + 1)); done
+shift
+exec weston "$@"
+"""
+
+
+def _own_tmp_possible():
+    try:
+        return subprocess.run(["unshare", "--mount", "--propagation", "private", "true"],
+                              capture_output=True, timeout=10).returncode == 0
+    except (OSError, subprocess.SubprocessError):
+        return False
+
+
 def _start_weston(session):
     """Weston on the Xvfb display; its Xwayland display becomes the session's."""
-    session.runtime_dir = Path(tempfile.mkdtemp(prefix="tessuvo-weston-"))
-    os.chmod(session.runtime_dir, 0o700)
-    socket = f"tessuvo-{os.getpid()}"
+    session.runtime_dir = session.out_dir / "runtime"
+    shutil.rmtree(session.runtime_dir, ignore_errors=True)
+    session.runtime_dir.mkdir(mode=0o700)
     log_path = session.out_dir / "weston.log"
     env = dict(session.env, XDG_RUNTIME_DIR=str(session.runtime_dir))
-    with open(log_path, "wb") as log:
-        session.weston = subprocess.Popen(
-            ["weston", "--backend=x11-backend.so", "--xwayland", f"--socket={socket}", "--width=1280",
-             "--height=1024", "--idle-time=0", f"--log={log_path}"],
-            env=env, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+    args = ["--backend=x11-backend.so", "--xwayland", "--socket=tessuvo-weston", "--width=1280",
+            "--height=1024", "--idle-time=0", f"--log={log_path}"]
+    if _own_tmp_possible():
+        command = ["unshare", "--mount", "--propagation", "private", "sh", "-c", _WESTON_IN_OWN_TMP, "weston",
+                   str(session.display + 1), *args]
+    else:
+        # Without the right to a mount namespace (an unprivileged container), Weston picks the lowest free number.
+        command = ["weston", *args]
+    with open(session.out_dir / "weston-console.log", "wb") as log:
+        session.weston = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT,
+                                          stdin=subprocess.DEVNULL)
     session.processes.append(("weston", session.weston))
-    # Weston names the X display it reserved for Xwayland in its log; Xwayland
-    # itself starts when the first X client connects.
+
+    # Weston names the X display it reserved in its log; Xwayland itself
+    # starts when the first X client connects.
     def reserved_display():
         text = log_path.read_text(encoding="utf-8", errors="replace") if log_path.exists() else ""
         for line in text.splitlines():
@@ -131,11 +159,8 @@ def _start_weston(session):
             raise S.HarnessError(f"weston ended with status {session.weston.returncode}; see {log_path}")
         return None
 
-    number = int(S.wait_until(reserved_display, 30, "Weston's Xwayland display"))
-    if number not in DISPLAYS:
-        raise S.HarnessError(f"Weston took the X display :{number}, outside :{DISPLAYS[0]}-:{DISPLAYS[-1]}")
-    session.display = number
-    session.env.update({"DISPLAY": f":{number}", "XDG_RUNTIME_DIR": str(session.runtime_dir)})
+    session.display = int(S.wait_until(reserved_display, 30, "Weston's Xwayland display"))
+    session.env.update({"DISPLAY": f":{session.display}", "XDG_RUNTIME_DIR": str(session.runtime_dir)})
 
 
 def _xwininfo(session, *args):
@@ -278,6 +303,3 @@ def stop_session(session):
     # Weston before Xvfb: Weston ends its Xwayland itself.
     _terminate(session.weston, 10)
     S.stop_session(session)
-    if session.runtime_dir is not None:
-        shutil.rmtree(session.runtime_dir, ignore_errors=True)
-        session.runtime_dir = None

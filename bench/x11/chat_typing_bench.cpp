@@ -1,0 +1,102 @@
+// The responder's own typing and copying, driven from a benchmark script
+// against a real chat client: tools/linux-chat/figures_bench.py starts it and
+// tells it on standard input what to do, one command a line:
+//   type X Y     click at (X, Y), type the text of TEXT_FILE, press Enter
+//   copy X Y     select the bubble at (X, Y) with three clicks, Ctrl+C, then
+//                time one clipboard read
+// and reads one "result ..." line back for each (the desktop layer's own log
+// lines come in between). Timing only: whether the text arrived is checked
+// on the client's side.
+//
+//   tessuvo-chat-typing-bench TEXT_FILE
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "desktop/desktop.h"
+
+using Clock = std::chrono::steady_clock;
+
+static double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+static std::size_t CodePoints(const std::string& utf8) {
+    std::size_t count = 0;
+    for (const char c : utf8) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+static std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : bytes) {
+        hex += digits[static_cast<unsigned char>(c) >> 4];
+        hex += digits[static_cast<unsigned char>(c) & 0xF];
+    }
+    return hex.empty() ? "-" : hex;
+}
+
+static void TypeAt(int x, int y, const std::string& text) {
+    MoveMouseTo(x, y);
+    WaitMilliseconds(20);
+    SimulateMouseClick();
+    const Clock::time_point start = Clock::now();
+    SendUnicodeText(text);
+    const double seconds = SecondsSince(start);
+    SimulateKeyPress(KeyReturn, false);
+    std::cout << "result typed " << CodePoints(text) << ' ' << seconds << std::endl;
+}
+
+// The cycle's copy gesture and pauses, then the read alone is timed.
+static void CopyAt(int x, int y) {
+    MoveMouseTo(x, y);
+    WaitMilliseconds(200);
+    SimulateMouseClick();
+    SimulateMouseClick();
+    SimulateMouseClick();
+    WaitMilliseconds(100);
+    SimulateHotkey(KeyControl, KeyC);
+    WaitMilliseconds(80);
+    const Clock::time_point start = Clock::now();
+    const Data read = GetClipboardText();
+    const double seconds = SecondsSince(start);
+    std::cout << "result copied " << (read.success ? 1 : 0) << ' ' << seconds << ' ' << Hex(read.message)
+              << std::endl;
+}
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: tessuvo-chat-typing-bench TEXT_FILE\n";
+        return 2;
+    }
+    std::ifstream file(argv[1], std::ios::binary);
+    std::stringstream contents;
+    contents << file.rdbuf();
+    if (!file) {
+        std::cerr << "cannot read " << argv[1] << '\n';
+        return 2;
+    }
+    const std::string text = contents.str();
+    dpi = GetDPIScale();
+
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream command(line);
+        std::string verb;
+        int x = 0;
+        int y = 0;
+        if (!(command >> verb >> x >> y)) {
+            std::cout << "result error bad command" << std::endl;
+        } else if (verb == "type") {
+            TypeAt(x, y, text);
+        } else if (verb == "copy") {
+            CopyAt(x, y);
+        } else {
+            std::cout << "result error unknown command" << std::endl;
+        }
+    }
+    return 0;
+}

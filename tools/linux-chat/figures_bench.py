@@ -1,0 +1,318 @@
+#!/usr/bin/env python3
+"""Figures of the Linux edition against the chat page in Chromium, printed
+side by side in one run:
+
+- typing the 500-character mixed text (Chinese, ASCII, accented Latin
+  capitals, 38 emoji outside the BMP): the edition's SendUnicodeText beside
+  `xdotool type --delay 0` and `xdotool type` at its default delay, each with
+  its rate, its exact runs and its wrong characters (edit distance);
+- the clipboard read after a copy from the page;
+- the responder's own overhead for a short reply above the cycle's 400 ms of
+  fixed pauses, from the page's input event times, as the Windows latency
+  benchmark measures it;
+- the responder's idle CPU at a 1000 ms interval.
+
+With --xwayland the typing runs again with the page under Xwayland in Weston,
+and its figures are printed beside the X11 ones.
+
+    figures_bench.py [--binary build/linux/tessuvo] [--typing-bench PATH]
+                     [--out-dir build/linux-figures] [--runs 20] [--xdotool-runs 10]
+                     [--xdotool-default-runs 3] [--replies 15] [--idle-seconds 30] [--xwayland]
+
+Prints figures and never fails on slowness: the exit status is non-zero only
+when the edition's typing or a reply came out wrong, or the run could not go on.
+"""
+
+import argparse
+import os
+import queue
+import signal
+import statistics
+import subprocess
+import sys
+import threading
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+
+import linux_session as L
+
+import expected as E  # noqa: E402 - found through linux_session's path
+import latency_bench  # noqa: E402
+
+S = L.S
+IDLE_INTERVAL_MS = 1000
+CLIPBOARD_MESSAGE = "剪贴板测试 clipboard ÀÉ 😀"
+
+
+@dataclass
+class TypingRuns:
+    name: str
+    seconds: list = field(default_factory=list)
+    distances: list = field(default_factory=list)  # wrong characters per run; 0 is exact
+
+
+def edit_distance(a, b):
+    """Levenshtein distance in code points."""
+    previous = list(range(len(b) + 1))
+    for i, ca in enumerate(a, 1):
+        current = [i]
+        for j, cb in enumerate(b, 1):
+            current.append(min(previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (ca != cb)))
+        previous = current
+    return previous[-1]
+
+
+def xdotool(session, *args, timeout=120):
+    subprocess.run(["xdotool", *map(str, args)], env=session.env, check=True, timeout=timeout,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def wait_sent(session, before, timeout=15):
+    """The line the page sent after `before` lines, or None (then the box is emptied)."""
+    try:
+        S.wait_until(lambda: len(S.sent_lines(session)) > before, timeout, "the typed line to be sent")
+        return S.sent_lines(session)[before]
+    except S.HarnessError:
+        x, y = session.input_point
+        xdotool(session, "mousemove", x, y, "click", "1", "key", "ctrl+a", "BackSpace")
+        return None
+
+
+class TypingBench:
+    """The edition's typing, through the small program that links its desktop layer."""
+
+    def __init__(self, session, program, text_file):
+        self.process = S._start_process(session, "typing-bench", [str(program), str(text_file)],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT)
+        self.results = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for raw in self.process.stdout:
+            line = raw.decode("utf-8", "replace").rstrip("\n")
+            if line.startswith("result "):
+                self.results.put(line.split()[1:])
+        self.results.put(None)
+
+    def command(self, verb, x, y, timeout=60):
+        self.process.stdin.write(f"{verb} {x} {y}\n".encode())
+        self.process.stdin.flush()
+        try:
+            result = self.results.get(timeout=timeout)
+        except queue.Empty:
+            result = None
+        if result is None:
+            raise S.HarnessError(f"the typing benchmark program gave no result for {verb!r}")
+        return result
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=10)
+
+
+def type_runs(session, name, runs, text, type_once):
+    record = TypingRuns(name)
+    for _ in range(runs):
+        before = len(S.sent_lines(session))
+        record.seconds.append(type_once())
+        sent = wait_sent(session, before)
+        record.distances.append(len(text) if sent is None else edit_distance(text, sent))
+        time.sleep(0.2)
+    return record
+
+
+def ours(session, bench, runs, text):
+    def once():
+        result = bench.command("type", *session.input_point)
+        return float(result[2])
+    return type_runs(session, "tessuvo SendUnicodeText", runs, text, once)
+
+
+def by_xdotool(session, runs, text, delay):
+    def once():
+        x, y = session.input_point
+        xdotool(session, "mousemove", x, y, "click", "1")
+        time.sleep(0.05)
+        delay_args = [] if delay is None else ["--delay", delay]
+        start = time.monotonic()
+        xdotool(session, "type", *delay_args, "--", text)
+        seconds = time.monotonic() - start
+        xdotool(session, "key", "Return")
+        return seconds
+    name = "xdotool type (default delay)" if delay is None else f"xdotool type --delay {delay}"
+    return type_runs(session, name, runs, text, once)
+
+
+def typing_table(rows_by_desktop, length):
+    print(f"\ntyping the {length}-character mixed text into Chromium "
+          "(Chinese, ASCII, accented Latin capitals, 38 emoji outside the BMP)")
+    print(f"  {'desktop':<9} {'typist':<30} {'runs':>4} {'exact':>7} {'chars/s median (min-max)':>26} "
+          f"{'wrong chars median (max)':>25}")
+    for desktop, rows in rows_by_desktop:
+        for row in rows:
+            if not row.seconds:
+                continue
+            rates = sorted(length / s for s in row.seconds if s > 0)
+            exact = sum(1 for d in row.distances if d == 0)
+            rate = f"{statistics.median(rates):6.0f} ({rates[0]:.0f}-{rates[-1]:.0f})" if rates else "-"
+            wrong = f"{statistics.median(row.distances):5.0f} ({max(row.distances)})"
+            print(f"  {desktop:<9} {row.name:<30} {len(row.seconds):>4} {exact:>3}/{len(row.seconds):<3} "
+                  f"{rate:>26} {wrong:>25}")
+    print("  target for tessuvo: at least 2000 characters/s, every run exact", flush=True)
+
+
+def typing_figures(session, args, text, text_file, with_default_delay):
+    bench = TypingBench(session, args.typing_bench, text_file)
+    try:
+        bench.command("type", *session.input_point)  # warm-up: first connection, first keymap
+        rows = [ours(session, bench, args.runs, text)]
+    finally:
+        bench.close()
+    rows.append(by_xdotool(session, args.xdotool_runs, text, 0))
+    if with_default_delay:
+        rows.append(by_xdotool(session, args.xdotool_default_runs, text, None))
+    return rows
+
+
+def clipboard_figures(session, args, text_file):
+    S.send_message(session, CLIPBOARD_MESSAGE)
+    bench = TypingBench(session, args.typing_bench, text_file)
+    seconds, exact = [], 0
+    try:
+        for _ in range(args.runs):
+            ok, took, hex_text = bench.command("copy", *session.probe)[1:]
+            seconds.append(float(took))
+            exact += ok == "1" and bytes.fromhex("" if hex_text == "-" else hex_text).decode(
+                "utf-8", "replace") == CLIPBOARD_MESSAGE
+            # Past the double-click time, so that the next three clicks start a new selection.
+            time.sleep(0.6)
+    finally:
+        bench.close()
+    seconds.sort()
+    print(f"\nclipboard read after a copy from the page ({len(seconds)} reads, {exact} exact): "
+          f"median {statistics.median(seconds) * 1000:.2f} ms, min {seconds[0] * 1000:.2f}, "
+          f"max {seconds[-1] * 1000:.2f} ms", flush=True)
+    return exact == len(seconds)
+
+
+def cpu_seconds(pid):
+    """CPU time of every thread of the process, from the scheduler's nanosecond count."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/schedstat") as file:
+            total += int(file.read().split()[0])
+    return total / 1e9
+
+
+def stat_ticks(pid):
+    with open(f"/proc/{pid}/stat") as file:
+        fields = file.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime + stime
+
+
+def responder_figures(session, args):
+    cursor = S.calibrate(session, "基准测试开始", IDLE_INTERVAL_MS)
+    S.wait_until(lambda: session.stdout.text()[cursor:].count(E.skip_pass("基准测试开始")) >= 1, 30,
+                 "the first pass")
+    latency_bench.measure(session, "/hello bot", ["我在"])  # warm-up
+    rows, intact = [], True
+    for _ in range(args.replies):
+        ok, m = latency_bench.measure(session, "/hello bot", ["我在"])
+        intact = intact and ok
+        rows.append(m)
+    own = [m.own for m in rows]
+    print(f"\nown overhead of a short reply (\"/hello bot\" -> \"我在\", {len(rows)} replies) above the "
+          f"{rows[0].fixed:.0f} ms of fixed pauses: median {statistics.median(own):.1f} ms, "
+          f"mean {statistics.mean(own):.1f}, min {min(own):.1f}, max {max(own):.1f} ms (target at most 10 ms)")
+    print(f"  of it, typing + Enter: median {statistics.median([m.typing for m in rows]):.1f} ms; "
+          f"replies intact: {'yes' if intact else 'NO'}", flush=True)
+
+    # Idle: the last reply moved the bubble away, so every pass samples and waits.
+    time.sleep(2 * IDLE_INTERVAL_MS / 1000)
+    printed = len(session.stdout.text()) + len(session.stderr.text())
+    pid = session.tessuvo.pid
+    cpu0, ticks0, wall0 = cpu_seconds(pid), stat_ticks(pid), time.monotonic()
+    time.sleep(args.idle_seconds)
+    cpu1, ticks1, wall1 = cpu_seconds(pid), stat_ticks(pid), time.monotonic()
+    share = 100 * (cpu1 - cpu0) / (wall1 - wall0)
+    hz = os.sysconf("SC_CLK_TCK")
+    print(f"\nidle CPU at a {IDLE_INTERVAL_MS} ms interval over {wall1 - wall0:.0f} s: {share:.4f} % of a core "
+          f"({(cpu1 - cpu0) * 1000:.1f} ms; /proc/PID/stat: {ticks1 - ticks0} ticks of {1000 // hz} ms) "
+          "(target at most 0.1 %)", flush=True)
+    quiet = len(session.stdout.text()) + len(session.stderr.text()) == printed
+    if not quiet:
+        print("the idle responder printed something; see its logs")
+    return intact and quiet and session.stderr.text() == ""
+
+
+def run(args):
+    text = E.typing_test_text()
+    out_dir = Path(args.out_dir).resolve()
+    out_dir.mkdir(parents=True, exist_ok=True)
+    text_file = out_dir.parent / f"{out_dir.name}-typing-text.txt"
+    text_file.write_bytes(text.encode("utf-8"))
+    all_ok = True
+    table = []
+    session = None
+    try:
+        session = L.new_session(args.binary, out_dir)
+        L.open_page(session)
+        rows = typing_figures(session, args, text, text_file, with_default_delay=True)
+        table.append(("X11", rows))
+        all_ok = all(d == 0 for d in rows[0].distances)
+        all_ok = clipboard_figures(session, args, text_file) and all_ok
+        L.start_responder(session)
+        all_ok = responder_figures(session, args) and all_ok
+        L.screenshot(session, "end")
+    finally:
+        if session is not None:
+            L.stop_session(session)
+    if args.xwayland:
+        session = None
+        try:
+            session = L.new_session(args.binary, out_dir.parent / f"{out_dir.name}-xwayland", mode="xwayland")
+            L.open_page(session)
+            rows = typing_figures(session, args, text, text_file, with_default_delay=False)
+            table.append(("Xwayland", rows))
+            all_ok = all_ok and all(d == 0 for d in rows[0].distances)
+            L.screenshot(session, "end")
+        finally:
+            if session is not None:
+                L.stop_session(session)
+    typing_table(table, len(text))
+    return all_ok
+
+
+def main():
+    # A time limit's SIGTERM unwinds like an error, so every process is still ended.
+    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    build = L.ROOT / "build" / "linux"
+    parser.add_argument("--binary", default=str(build / "tessuvo"))
+    parser.add_argument("--typing-bench", default=None,
+                        help="default: bench/x11/tessuvo-chat-typing-bench in the binary's build folder")
+    parser.add_argument("--out-dir", default=str(L.ROOT / "build" / "linux-figures"))
+    parser.add_argument("--runs", type=int, default=20)
+    parser.add_argument("--xdotool-runs", type=int, default=10)
+    parser.add_argument("--xdotool-default-runs", type=int, default=3)
+    parser.add_argument("--replies", type=int, default=15)
+    parser.add_argument("--idle-seconds", type=float, default=30)
+    parser.add_argument("--xwayland", action="store_true")
+    args = parser.parse_args()
+    if args.typing_bench is None:
+        args.typing_bench = str(Path(args.binary).resolve().parent / "bench" / "x11" / "tessuvo-chat-typing-bench")
+    try:
+        ok = run(args)
+    except (S.HarnessError, OSError, ValueError, subprocess.SubprocessError) as error:
+        print(f"the benchmark could not run: {error}")
+        return 1
+    if not ok:
+        print("some typed text or reply was not what was expected; see the logs")
+    print(f"logs and screenshots: {args.out_dir}")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
