@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """End-to-end conversation: tessuvo.exe answers the demo chat window under Wine
 on a private Xvfb display, calibrated as an operator would, and every reply is
-checked in the transcript and every pass in the console log.
+checked in the transcript and every pass in the console log. One command
+arrives while another program (tessuvo-clipboard-holder.exe) holds the
+clipboard: every pass until it lets go must log the failed placeholder write
+and the failed read, and the command must then be answered exactly once.
 
     conversation_test.py [--build-dir build/windows] [--out-dir build/conversation]
                          [--short] [--live]
