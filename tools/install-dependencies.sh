@@ -5,7 +5,7 @@ packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev googletest libben
           g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils imagemagick python3
           dpkg-dev file unzip)
 # The Linux edition's end-to-end runs: the chat page in Chromium, also under Weston with Xwayland.
-packages+=(chromium fonts-noto-cjk weston xwayland)
+packages+=(chromium fonts-noto-cjk fonts-noto-color-emoji weston xwayland)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
