@@ -6,16 +6,17 @@ side by side in one run:
   capitals, 38 emoji outside the BMP): the edition's SendUnicodeText beside
   `xdotool type --delay 0` and `xdotool type` at its default delay, each with
   its rate, its exact runs and its wrong characters (edit distance);
-- the clipboard read after a copy from the page;
+- the pixel sample at the probe point, and the clipboard read after a copy
+  from the page;
 - the responder's own overhead for a short reply above the cycle's 400 ms of
   fixed pauses, from the page's input event times, as the Windows latency
   benchmark measures it;
 - the responder's idle CPU at a 1000 ms interval.
 
-With --xwayland the typing runs again with the page under Xwayland in Weston,
-and its figures are printed beside the X11 ones.
+With --xwayland the typing and the pixel sample run again with the page under
+Xwayland in Weston, and their figures are printed beside the X11 ones.
 
-    figures_bench.py [--binary build/linux/tessuvo] [--typing-bench PATH]
+    figures_bench.py [--binary build/linux/tessuvo] [--chat-bench PATH]
                      [--out-dir build/linux-figures] [--runs 20] [--xdotool-runs 10]
                      [--xdotool-default-runs 3] [--replies 15] [--idle-seconds 30] [--xwayland]
 
@@ -79,11 +80,12 @@ def wait_sent(session, before, timeout=15):
         return None
 
 
-class TypingBench:
-    """The edition's typing, through the small program that links its desktop layer."""
+class ChatBench:
+    """The edition's typing, copying and pixel sampling, through the small
+    program that links its desktop layer."""
 
     def __init__(self, session, program, text_file):
-        self.process = S._start_process(session, "typing-bench", [str(program), str(text_file)],
+        self.process = S._start_process(session, "chat-bench", [str(program), str(text_file)],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT)
         self.results = queue.Queue()
@@ -104,7 +106,7 @@ class TypingBench:
         except queue.Empty:
             result = None
         if result is None:
-            raise S.HarnessError(f"the typing benchmark program gave no result for {verb!r}")
+            raise S.HarnessError(f"the benchmark program gave no result for {verb!r}")
         return result
 
     def close(self):
@@ -163,11 +165,14 @@ def typing_table(rows_by_desktop, length):
     print("  target for tessuvo: at least 2000 characters/s, every run exact", flush=True)
 
 
-def typing_figures(session, args, text, text_file, with_default_delay):
-    bench = TypingBench(session, args.typing_bench, text_file)
+def typing_figures(session, args, text, text_file, with_default_delay, desktop):
+    bench = ChatBench(session, args.chat_bench, text_file)
     try:
         bench.command("type", *session.input_point)  # warm-up: first connection, first keymap
         rows = [ours(session, bench, args.runs, text)]
+        median, low, high, colour = bench.command("pixel", *session.probe)[1:]
+        print(f"\npixel sample at the probe point ({desktop}, 1000 samples, {colour}): median {float(median):.1f} us, "
+              f"min {float(low):.1f}, max {float(high):.1f} us (target at most 100 us)", flush=True)
     finally:
         bench.close()
     rows.append(by_xdotool(session, args.xdotool_runs, text, 0))
@@ -178,7 +183,7 @@ def typing_figures(session, args, text, text_file, with_default_delay):
 
 def clipboard_figures(session, args, text_file):
     S.send_message(session, CLIPBOARD_MESSAGE)
-    bench = TypingBench(session, args.typing_bench, text_file)
+    bench = ChatBench(session, args.chat_bench, text_file)
     seconds, exact = [], 0
     try:
         for _ in range(args.runs):
@@ -259,7 +264,7 @@ def run(args):
     try:
         session = L.new_session(args.binary, out_dir)
         L.open_page(session)
-        rows = typing_figures(session, args, text, text_file, with_default_delay=True)
+        rows = typing_figures(session, args, text, text_file, True, "X11")
         table.append(("X11", rows))
         all_ok = all(d == 0 for d in rows[0].distances)
         all_ok = clipboard_figures(session, args, text_file) and all_ok
@@ -274,7 +279,7 @@ def run(args):
         try:
             session = L.new_session(args.binary, out_dir.parent / f"{out_dir.name}-xwayland", mode="xwayland")
             L.open_page(session)
-            rows = typing_figures(session, args, text, text_file, with_default_delay=False)
+            rows = typing_figures(session, args, text, text_file, False, "Xwayland")
             table.append(("Xwayland", rows))
             all_ok = all_ok and all(d == 0 for d in rows[0].distances)
             L.screenshot(session, "end")
@@ -291,8 +296,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     build = L.ROOT / "build" / "linux"
     parser.add_argument("--binary", default=str(build / "tessuvo"))
-    parser.add_argument("--typing-bench", default=None,
-                        help="default: bench/x11/tessuvo-chat-typing-bench in the binary's build folder")
+    parser.add_argument("--chat-bench", default=None,
+                        help="default: bench/x11/tessuvo-chat-bench in the binary's build folder")
     parser.add_argument("--out-dir", default=str(L.ROOT / "build" / "linux-figures"))
     parser.add_argument("--runs", type=int, default=20)
     parser.add_argument("--xdotool-runs", type=int, default=10)
@@ -301,8 +306,8 @@ def main():
     parser.add_argument("--idle-seconds", type=float, default=30)
     parser.add_argument("--xwayland", action="store_true")
     args = parser.parse_args()
-    if args.typing_bench is None:
-        args.typing_bench = str(Path(args.binary).resolve().parent / "bench" / "x11" / "tessuvo-chat-typing-bench")
+    if args.chat_bench is None:
+        args.chat_bench = str(Path(args.binary).resolve().parent / "bench" / "x11" / "tessuvo-chat-bench")
     try:
         ok = run(args)
     except (S.HarnessError, OSError, ValueError, subprocess.SubprocessError) as error:

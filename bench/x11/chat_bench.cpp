@@ -1,19 +1,22 @@
-// The responder's own typing and copying, driven from a benchmark script
-// against a real chat client: tools/linux-chat/figures_bench.py starts it and
-// tells it on standard input what to do, one command a line:
+// The responder's own typing, copying and pixel sampling, driven from a
+// benchmark script against a real chat client: tools/linux-chat/figures_bench.py
+// starts it and tells it on standard input what to do, one command a line:
 //   type X Y     click at (X, Y), type the text of TEXT_FILE, press Enter
 //   copy X Y     select the bubble at (X, Y) with three clicks, Ctrl+C, then
 //                time one clipboard read
+//   pixel X Y    time 1,000 samples of the pixel at (X, Y)
 // and reads one "result ..." line back for each (the desktop layer's own log
 // lines come in between). Timing only: whether the text arrived is checked
 // on the client's side.
 //
-//   tessuvo-chat-typing-bench TEXT_FILE
+//   tessuvo-chat-bench TEXT_FILE
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "desktop/desktop.h"
 
@@ -67,9 +70,23 @@ static void CopyAt(int x, int y) {
               << std::endl;
 }
 
+// Median, minimum and maximum in microseconds, and the colour read.
+static void SamplePixel(int x, int y) {
+    std::vector<double> samples;
+    std::string colour;
+    for (int i = 0; i < 1000; ++i) {
+        const Clock::time_point start = Clock::now();
+        colour = GetPixelColorHex(x, y);
+        samples.push_back(SecondsSince(start) * 1e6);
+    }
+    std::sort(samples.begin(), samples.end());
+    std::cout << "result sampled " << samples[samples.size() / 2] << ' ' << samples.front() << ' ' << samples.back()
+              << ' ' << colour << std::endl;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::cerr << "usage: tessuvo-chat-typing-bench TEXT_FILE\n";
+        std::cerr << "usage: tessuvo-chat-bench TEXT_FILE\n";
         return 2;
     }
     std::ifstream file(argv[1], std::ios::binary);
@@ -94,6 +111,8 @@ int main(int argc, char** argv) {
             TypeAt(x, y, text);
         } else if (verb == "copy") {
             CopyAt(x, y);
+        } else if (verb == "pixel") {
+            SamplePixel(x, y);
         } else {
             std::cout << "result error unknown command" << std::endl;
         }
