@@ -1,52 +1,52 @@
 #!/usr/bin/env bash
-# The Linux edition's end-to-end conversation test: build/linux/tessuvo answers
-# the chat page in Chromium on a private Xvfb display. Then the figures
-# benchmark (typing beside xdotool, clipboard read, own overhead, idle CPU),
-# which prints figures and fails only when typed text or a reply comes out
-# wrong or it cannot run. Assumes the linux preset is built.
-#   tools/run-linux-conversation-test.sh [--xwayland] [BINARY]
-# BINARY: build/linux/tessuvo by default. --xwayland plays the conversation
-# with the page under Xwayland in Weston, nested in Xvfb, and runs no figures.
-# SKIP_FIGURES=1 runs the conversation alone; FIGURES_XWAYLAND=1 adds the
-# typing figures under Xwayland to the benchmark. Logs, transcripts and
-# screenshots go to build/linux-conversation/ (build/linux-conversation-xwayland/)
-# and build/linux-figures/.
+# The Linux edition's end-to-end runs against the chat page in Chromium, each
+# on a private Xvfb display. Assumes the linux preset is built.
+#   tools/run-linux-conversation-test.sh [--xwayland | --figures] [BINARY]
+# With no option, the conversation test: BINARY (build/linux/tessuvo by
+# default) answers the page as in the Windows edition's conversation test.
+# --xwayland plays the same conversation with the page under Xwayland in
+# Weston, nested in Xvfb. --figures runs the figures benchmark (typing beside
+# xdotool on X11 and under Xwayland, pixel sample, clipboard read, own
+# overhead, idle CPU), which prints figures and fails only when typed text or
+# a reply comes out wrong or it cannot run; FIGURES_X11_ONLY=1 leaves out
+# Xwayland. Logs, transcripts and screenshots go to build/linux-conversation/,
+# build/linux-conversation-xwayland/ or build/linux-figures/.
 # Ends with "N passed, N failed"; exits non-zero when a check failed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-mode=()
-if [ "${1:-}" = "--xwayland" ]; then mode=(--xwayland); shift; fi
+mode=conversation
+case ${1:-} in
+  --xwayland) mode=xwayland; shift ;;
+  --figures) mode=figures; shift ;;
+esac
 binary=${1:-$root/build/linux/tessuvo}
 export PYTHONDONTWRITEBYTECODE=1
-out=$root/build/linux-conversation${mode:+-xwayland}
-mkdir -p "$out"
-log=$out.log
+mkdir -p "$root/build"
 
 # The harness ends its processes itself on SIGTERM; the time limits only
 # guard against a hang.
-timeout -k 30 900 python3 "$root/tools/linux-chat/linux_conversation_test.py" "${mode[@]}" --binary "$binary" \
+if [ "$mode" = figures ]; then
+  xwayland=(--xwayland)
+  [ "${FIGURES_X11_ONLY:-0}" = 1 ] && xwayland=()
+  if timeout -k 30 900 python3 "$root/tools/linux-chat/figures_bench.py" "${xwayland[@]}" --binary "$binary" \
+      --out-dir "$root/build/linux-figures"; then
+    echo "1 passed, 0 failed"
+    exit 0
+  fi
+  echo "FAIL the benchmark's typed text or replies were wrong, or it could not run"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+
+options=(); out=$root/build/linux-conversation
+if [ "$mode" = xwayland ]; then options=(--xwayland); out=$root/build/linux-conversation-xwayland; fi
+log=$out.log
+timeout -k 30 900 python3 "$root/tools/linux-chat/linux_conversation_test.py" "${options[@]}" --binary "$binary" \
   --out-dir "$out" | tee "$log"
 summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1)
-if [ -n "$summary" ]; then
-  passed=${summary%% passed*}
-  failed=${summary#*, }; failed=${failed%% failed*}
-else
+if [ -z "$summary" ]; then
   echo "the conversation test ended without its summary"
-  passed=0; failed=1
+  echo "0 passed, 1 failed"
+  exit 1
 fi
-
-if [ ${#mode[@]} -eq 0 ] && [ "${SKIP_FIGURES:-0}" != 1 ]; then
-  printf '\n--- figures (printed, not judged) ---\n'
-  figures=()
-  [ "${FIGURES_XWAYLAND:-0}" = 1 ] && figures=(--xwayland)
-  if timeout -k 30 900 python3 "$root/tools/linux-chat/figures_bench.py" "${figures[@]}" --binary "$binary" \
-      --out-dir "$root/build/linux-figures"; then
-    passed=$((passed + 1))
-  else
-    echo "FAIL the benchmark's typed text or replies were wrong, or it could not run"
-    failed=$((failed + 1))
-  fi
-fi
-
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+[[ $summary == *" 0 failed" ]]
