@@ -12,6 +12,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import threading
@@ -26,8 +27,8 @@ import chat_server  # noqa: E402
 import session as S  # noqa: E402
 
 ROOT = S.ROOT
-# The X display numbers this harness may take; Weston's Xwayland takes the
-# first free one above the Xvfb display, which stays inside the range too.
+# The X display numbers this harness may take, for Xvfb and for Weston's
+# Xwayland (the first free one above the Xvfb display).
 DISPLAYS = range(350, 400)
 PAGE_SIZE = (800, 600)
 CHROMIUM_FLAGS = [
@@ -83,7 +84,18 @@ def new_session(binary, out_dir, echo=False, mode="x11"):
 
 
 def _display_free(number):
-    return not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock")
+    if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
+        return False
+    # Weston's Xwayland keeps its lock file and socket file in a /tmp of its
+    # own: only its abstract socket shows that the number is taken.
+    probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    try:
+        probe.bind(f"\0/tmp/.X11-unix/X{number}")
+        return True
+    except OSError:
+        return False
+    finally:
+        probe.close()
 
 
 def _start_xvfb(session):
@@ -137,7 +149,8 @@ def _start_weston(session):
     env = dict(session.env, XDG_RUNTIME_DIR=str(session.runtime_dir))
     args = ["--backend=x11-backend.so", "--xwayland", "--socket=tessuvo-weston", "--width=1280",
             "--height=1024", "--idle-time=0", f"--log={log_path}"]
-    if _own_tmp_possible():
+    own_tmp = _own_tmp_possible()
+    if own_tmp:
         command = ["unshare", "--mount", "--propagation", "private", "sh", "-c", _WESTON_IN_OWN_TMP, "weston",
                    str(session.display + 1), *args]
     else:
@@ -160,6 +173,8 @@ def _start_weston(session):
         return None
 
     session.display = int(S.wait_until(reserved_display, 30, "Weston's Xwayland display"))
+    if own_tmp and session.display not in DISPLAYS:
+        raise S.HarnessError(f"Weston's Xwayland took :{session.display}, outside :{DISPLAYS[0]}-:{DISPLAYS[-1]}")
     session.env.update({"DISPLAY": f":{session.display}", "XDG_RUNTIME_DIR": str(session.runtime_dir)})
 
 
