@@ -14,6 +14,12 @@
 namespace {
 enum class Conversion { text, refused, timedOut };
 
+// What an owner answered: its bytes and the type it gave them.
+struct Answer {
+    Atom type = None;
+    std::string bytes;
+};
+
 struct ReadAtoms {
     Atom clipboard, utf8String, incr, property;
 };
@@ -82,9 +88,9 @@ static bool takeProperty(Display* display, Window window, Atom property, Atom& t
     return found;
 }
 
-static Conversion readIncrementally(Display* display, Window window, std::string& text) {
+static Conversion readIncrementally(Display* display, Window window, Answer& answer) {
     const ReadAtoms& atoms = atomsOf(display);
-    text.clear();
+    answer.bytes.clear();
     for (;;) {
         XEvent event;
         auto newValue = [&](const XEvent& candidate) {
@@ -97,11 +103,12 @@ static Conversion readIncrementally(Display* display, Window window, std::string
         std::string piece;
         if (!takeProperty(display, window, atoms.property, type, piece)) continue;
         if (piece.empty()) return Conversion::text;
-        text += piece;
+        answer.type = type;
+        answer.bytes += piece;
     }
 }
 
-static Conversion convert(Display* display, Window window, Atom target, std::string& text) {
+static Conversion convert(Display* display, Window window, Atom target, Answer& answer) {
     const ReadAtoms& atoms = atomsOf(display);
     XConvertSelection(display, atoms.clipboard, target, atoms.property, window, CurrentTime);
     XFlush(display);
@@ -112,10 +119,23 @@ static Conversion convert(Display* display, Window window, Atom target, std::str
     };
     if (!waitForEvent(display, Clock::now() + answerLimit, notified, event)) return Conversion::timedOut;
     if (event.xselection.property == None) return Conversion::refused;
-    Atom type = None;
-    if (!takeProperty(display, window, atoms.property, type, text)) return Conversion::refused;
-    if (type == atoms.incr) return readIncrementally(display, window, text);
+    if (!takeProperty(display, window, atoms.property, answer.type, answer.bytes)) return Conversion::refused;
+    if (answer.type == atoms.incr) return readIncrementally(display, window, answer);
     return Conversion::text;
+}
+
+// The answer as UTF-8 text; false when its type is no text type (an owner may
+// answer any target with the one type it has).
+static bool textOf(Display* display, const Answer& answer, std::string& text) {
+    if (answer.type == atomsOf(display).utf8String) {
+        text = answer.bytes;
+        return true;
+    }
+    if (answer.type == XA_STRING) {
+        text = Latin1ToUtf8(answer.bytes);
+        return true;
+    }
+    return false;
 }
 
 // As the message arrived: up to its first NUL, and without the line breaks that
@@ -146,10 +166,13 @@ Data GetClipboardText() {
         return result;
     }
     Window window = requestorWindow(display, false);
-    Conversion outcome = convert(display, window, atoms.utf8String, text);
+    Answer answer;
+    Conversion outcome = convert(display, window, atoms.utf8String, answer);
+    if (outcome == Conversion::text && !textOf(display, answer, text)) outcome = Conversion::refused;
     if (outcome == Conversion::refused) {
-        outcome = convert(display, window, XA_STRING, text);
-        if (outcome == Conversion::text) text = Latin1ToUtf8(text);
+        answer = Answer();
+        outcome = convert(display, window, XA_STRING, answer);
+        if (outcome == Conversion::text && !textOf(display, answer, text)) outcome = Conversion::refused;
     }
     if (outcome == Conversion::timedOut) {
         requestorWindow(display, true);

@@ -116,13 +116,26 @@ bool ChooseBorrowedKeys(const KeyboardMap& map, BorrowedKeys& keys) {
     return true;
 }
 
-static void holdBackSignals(BorrowedKeys& keys) {
+static sigset_t endingSignals() {
     sigset_t endings;
     sigemptyset(&endings);
     sigaddset(&endings, SIGINT);
     sigaddset(&endings, SIGTERM);
     sigaddset(&endings, SIGHUP);
+    return endings;
+}
+
+static void holdBackSignals(BorrowedKeys& keys) {
+    sigset_t endings = endingSignals();
     pthread_sigmask(SIG_BLOCK, &endings, &keys.savedSignalMask);
+}
+
+bool EndingSignalPending() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (sigpending(&pending) != 0) return false;
+    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1 ||
+           sigismember(&pending, SIGHUP) == 1;
 }
 
 bool BindBorrowedKeys(Display* display, BorrowedKeys& keys, const std::vector<KeySym>& keysyms) {

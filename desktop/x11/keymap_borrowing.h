@@ -33,5 +33,8 @@ bool ChooseBorrowedKeys(const KeyboardMap& map, BorrowedKeys& keys);
 // Binds keysyms, two per lent key (first and second level), in one request;
 // the first call holds back the signals.
 bool BindBorrowedKeys(Display* display, BorrowedKeys& keys, const std::vector<KeySym>& keysyms);
+// Whether SIGINT, SIGTERM or SIGHUP waits to end the program: typing stops
+// early then, so that the keymap comes back and the program ends promptly.
+bool EndingSignalPending();
 // Gives the block its original keysyms back and lets the signals through.
 bool RestoreBorrowedKeys(Display* display, BorrowedKeys& keys);

@@ -121,7 +121,7 @@ static bool typeCodePoints(Display* display, const std::u32string& text) {
 
     std::vector<KeyStroke> strokes;
     std::vector<KeySym> bound;
-    for (std::size_t position = 0; position < text.size();) {
+    for (std::size_t position = 0; position < text.size() && !(borrowed.lent && EndingSignalPending());) {
         std::size_t next = planBatch(text, position, map, borrowed, strokes, bound);
         if (next == position) {
             // A character the keymap lacks, and no key to lend it.

@@ -55,7 +55,8 @@ ChromiumPage StartChromiumPage(const std::string& profileDir, int width, int hei
 
 void StopChromiumPage(ChromiumPage& page) {
     if (page.pid <= 0) return;
-    kill(-page.pid, SIGTERM);
+    const pid_t group = page.pid;
+    kill(-group, SIGTERM);
     for (int i = 0; i < 50; ++i) {
         if (waitpid(page.pid, nullptr, WNOHANG) == page.pid) {
             page.pid = -1;
@@ -63,11 +64,8 @@ void StopChromiumPage(ChromiumPage& page) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    if (page.pid > 0) {
-        kill(-page.pid, SIGKILL);
-        waitpid(page.pid, nullptr, 0);
-    }
-    // Helpers of the group that outlived the main process.
-    kill(-page.pid, SIGKILL);
+    // The group's helpers that outlived the main process, or all of it.
+    kill(-group, SIGKILL);
+    if (page.pid > 0) waitpid(page.pid, nullptr, 0);
     page.pid = -1;
 }

@@ -169,8 +169,14 @@ void TestWindow::clear() {
 }
 
 bool TestWindow::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, timeout, condition);
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        // The condition takes the lock itself, through the accessors.
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_for(lock, std::chrono::milliseconds(10));
+    }
 }
 
 std::string TestWindow::settledText(std::chrono::milliseconds quiet) {

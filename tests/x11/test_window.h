@@ -46,7 +46,7 @@ public:
     int releases();
     int endKeys();
     void clear();
-    // Waits until condition holds (checked under the lock), at most timeout.
+    // Waits until condition holds, at most timeout.
     bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
     // The text once no key has arrived for a while.
     std::string settledText(std::chrono::milliseconds quiet = std::chrono::milliseconds(300));

@@ -1,6 +1,13 @@
 // Typing into a plain Xlib window of the test's own: every text arrives
 // exactly, and the keyboard map is the same afterwards.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include "desktop/input.h"
 #include "mixed_text.h"
@@ -41,3 +48,63 @@ INSTANTIATE_TEST_SUITE_P(
                       TypingCase{"empty", "", ""},
                       TypingCase{"mixed500", MixedText500(), MixedText500()}),
     [](const ::testing::TestParamInfo<TypingCase>& info) { return std::string(info.param.name); });
+
+// A client that lists _NET_WM_PING but never answers: each round trip ends
+// after its bounded wait, the warning comes once, and the text still arrives
+// (the window reads its keymap on the connection its keys come on).
+TEST(TypingPingTest, AClientThatNeverAnswersGetsABoundedWaitAndOneWarning) {
+    TestWindowOptions silent;
+    silent.answersPing = false;
+    TestWindow window(silent);
+    ASSERT_TRUE(window.ready());
+    CapturedOutput output;
+    auto start = std::chrono::steady_clock::now();
+    SendUnicodeText("中文");
+    SendUnicodeText("日本");
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    output.finish();
+    EXPECT_EQ(window.settledText(), "中文日本");
+    EXPECT_EQ(output.err, "[WARNING]目标窗口未在100ms内响应同步请求 输入的文字可能有误\n\n");
+    EXPECT_LT(elapsed, std::chrono::seconds(2));
+}
+
+// SIGTERM in the middle of a long reply: typing stops, and the program ends
+// only after it has given the borrowed keycodes back.
+TEST(TypingSignalTest, SigtermMidwayLeavesTheKeymapAsItWas) {
+    std::string keymapBefore = CommandOutput("xmodmap -pke");
+    TestWindow window;
+    ASSERT_TRUE(window.ready());
+    std::string path = std::string(std::getenv("TESSUVO_TEST_OUT") ? std::getenv("TESSUVO_TEST_OUT") : "/tmp") +
+                       "/long-reply-" + std::to_string(getpid());
+    {
+        std::ofstream file(path, std::ios::binary);
+        for (int i = 0; i < 40; ++i) file << MixedText500();
+    }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        execl(X11_HELPER, X11_HELPER, "type-file", path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    close(fds[1]);
+    char started[8] = {};
+    ASSERT_EQ(read(fds[0], started, 7), 7);  // "typing\n"
+    // Until the keymap is borrowed, then a moment into the reply.
+    bool borrowed = false;
+    for (int i = 0; i < 100 && !(borrowed = CommandOutput("xmodmap -pke") != keymapBefore); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(borrowed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(fds[0]);
+    unlink(path.c_str());
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_LT(window.settledText().size(), 40 * MixedText500().size());
+    EXPECT_EQ(CommandOutput("xmodmap -pke"), keymapBefore);
+}

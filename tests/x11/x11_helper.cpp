@@ -1,0 +1,93 @@
+// A helper program of the X11 tests, for what needs a process of its own:
+//   x11_helper no-display        every operation without a display (run with DISPLAY unset)
+//   x11_helper type-file FILE    prints "typing", then types the file's text
+//   x11_helper wait-key          the key wait, then echoes what standard input still holds
+//   x11_helper paint-and-sample  a painted window, sampled inside and off the screen
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "desktop/desktop.h"
+
+static int noDisplay() {
+    std::cout << "pixel " << GetPixelColorHex(0, 0) << "\n";
+    Data read = GetClipboardText();
+    std::cout << "read " << read.success << " " << read.message << "\n";
+    std::cout << "write " << CopyTextToClipboard(UTF8ToWide("x")) << "\n" << std::flush;
+    MoveMouseTo(1, 1);
+    SimulateMouseClick();
+    MouseLeftDown();
+    MouseLeftUp();
+    SimulateKeyPress(KeyReturn, false);
+    SimulateHotkey(KeyControl, KeyC);
+    SendUnicodeText("中a");
+    Coord position = GetCurrentMouseCoord();
+    std::cout << "pointer " << position.x << " " << position.y << "\n";
+    return 0;
+}
+
+static int typeFile(const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::cout << "typing" << std::endl;
+    SendUnicodeText(text.str());
+    std::cout << "typed" << std::endl;
+    return 0;
+}
+
+static int waitKey() {
+    WaitForKey();
+    std::string rest;
+    for (int c = std::getchar(); c != EOF; c = std::getchar()) rest += static_cast<char>(c);
+    std::cout << "rest " << rest << std::flush;
+    return 0;
+}
+
+// Under XWayland the root window cannot be read: the sample has to come from
+// the window. Prints the window's sample, whether the root itself was
+// readable, and an off-screen sample.
+static int paintAndSample() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return 2;
+    Window root = DefaultRootWindow(display);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = 0x0AB005;
+    attributes.event_mask = ExposureMask;
+    Window window = XCreateWindow(display, root, 50, 50, 240, 160, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                  CWBackPixel | CWEventMask, &attributes);
+    XMapRaised(display, window);
+    XEvent event;
+    do {
+        XNextEvent(display, &event);
+    } while (event.type != Expose);
+    XSync(display, False);
+    int x = 0;
+    int y = 0;
+    Window child = None;
+    XTranslateCoordinates(display, window, root, 120, 80, &x, &y, &child);
+    // The first sample installs the desktop layer's error handler, which the
+    // root read below needs when it fails.
+    std::cout << "window " << GetPixelColorHex(x, y) << "\n";
+    XImage* rootImage = XGetImage(display, root, x, y, 1, 1, AllPlanes, ZPixmap);
+    std::cout << "root-readable " << (rootImage != nullptr) << "\n";
+    if (rootImage != nullptr) XDestroyImage(rootImage);
+    std::cout << "off-screen " << GetPixelColorHex(-5, -5) << "\n" << std::flush;
+    XCloseDisplay(display);
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "no-display") return noDisplay();
+    if (mode == "type-file" && argc > 2) return typeFile(argv[2]);
+    if (mode == "wait-key") return waitKey();
+    if (mode == "paint-and-sample") return paintAndSample();
+    std::cerr << "usage: x11_helper no-display | type-file FILE | wait-key | paint-and-sample\n";
+    return 2;
+}
