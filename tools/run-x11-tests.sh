@@ -4,6 +4,7 @@
 # with Xwayland. Takes X displays in :300-:349 only and ends every process it
 # started, by its id.
 #   tools/run-x11-tests.sh [GoogleTest arguments]
+#   tools/run-x11-tests.sh --bench      the desktop layer's figures instead
 # Logs and Chromium's profile go to build/linux/x11-test-out.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -69,4 +70,8 @@ if number=$(free_display $((xvfb_display + 1))) && unshare --mount true 2>/dev/n
   [ -n "$xwayland_display" ] || echo "Weston did not offer an Xwayland display; see $out/weston.log" >&2
 fi
 
-TESSUVO_TEST_OUT=$out TESSUVO_XWAYLAND_DISPLAY=$xwayland_display "$tests" "$@"
+if [ "${1:-}" = "--bench" ]; then
+  "$build/bench/x11/tessuvo-x11-bench"
+else
+  TESSUVO_TEST_OUT=$out TESSUVO_XWAYLAND_DISPLAY=$xwayland_display "$tests" "$@"
+fi

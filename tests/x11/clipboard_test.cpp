@@ -3,6 +3,7 @@
 // GoogleTest before Xlib, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,7 +33,11 @@ public:
         Window before = XGetSelectionOwner(display, clipboard);
         pid_ = fork();
         if (pid_ == 0) {
-            // xclip ends when it loses the selection; -quiet keeps it in the foreground.
+            // xclip ends when it loses the selection; -quiet keeps it in the
+            // foreground, and makes it talk.
+            int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
             execlp("xclip", "xclip", "-quiet", "-i", "-selection", "clipboard", "-t", target.c_str(), path_.c_str(),
                    static_cast<char*>(nullptr));
             _exit(127);

@@ -1,0 +1,121 @@
+// Figures of the X11 desktop layer against a real X server, with a plain Xlib
+// window of its own: the pixel sample, the clipboard read after a copy, and
+// the typing rate. Run it through tools/run-x11-tests.sh --bench, which starts
+// the server.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop/desktop.h"
+#include "mixed_text.h"
+#include "test_window.h"
+
+using Clock = std::chrono::steady_clock;
+
+static double microsecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+static double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+static double percentile99(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() * 99 / 100];
+}
+
+template <typename Operation>
+static std::vector<double> timeEach(int count, Operation operation) {
+    std::vector<double> times;
+    for (int i = 0; i < count; ++i) {
+        Clock::time_point start = Clock::now();
+        operation();
+        times.push_back(microsecondsSince(start));
+    }
+    return times;
+}
+
+static void printTimes(const char* what, const std::vector<double>& times) {
+    std::printf("%-44s median %9.1f us   p99 %9.1f us   (%zu runs)\n", what, median(times), percentile99(times),
+                times.size());
+}
+
+static std::size_t characters(const std::string& utf8) {
+    return static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+static void benchTyping(TestWindow& window, const char* what, const std::string& text, int runs) {
+    std::vector<double> rates;
+    int exact = 0;
+    for (int run = 0; run < runs; ++run) {
+        window.clear();
+        Clock::time_point start = Clock::now();
+        SendUnicodeText(text);
+        double seconds = microsecondsSince(start) / 1e6;
+        rates.push_back(static_cast<double>(characters(text)) / seconds);
+        if (window.settledText(std::chrono::milliseconds(150)) == text) ++exact;
+    }
+    std::printf("%-44s median %9.0f chars/s   exact %d/%d\n", what, median(rates), exact, runs);
+}
+
+// xclip owning the clipboard in the foreground, for reads through the server.
+static pid_t startXclip(const std::string& path) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        // -quiet keeps it in the foreground, and makes it talk.
+        int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+        execlp("xclip", "xclip", "-quiet", "-i", "-selection", "clipboard", path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return pid;
+}
+
+int main() {
+    dpi = GetDPIScale();
+    TestWindow window;
+    if (!window.ready()) {
+        std::cerr << "no X display or no input method for the window (DISPLAY, a UTF-8 locale)\n";
+        return 1;
+    }
+    std::printf("X11 desktop layer on %s\n", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "?");
+
+    printTimes("pixel sample (GetPixelColorHex)", timeEach(5000, [] { GetPixelColorHex(200, 150); }));
+    printTimes("pointer read (GetCurrentMouseCoord)", timeEach(2000, [] { GetCurrentMouseCoord(); }));
+
+    const WideString message = UTF8ToWide("/setPassphrase 你好&世界 😀");
+    printTimes("clipboard write (CopyTextToClipboard)", timeEach(500, [&] { CopyTextToClipboard(message); }));
+    printTimes("clipboard read after own copy", timeEach(500, [&] {
+                   CopyTextToClipboard(message);
+                   GetClipboardText();
+               }));
+    std::string path = "/tmp/tessuvo-x11-bench-" + std::to_string(getpid());
+    std::ofstream(path) << "/help\n";
+    pid_t xclip = startXclip(path);
+    printTimes("clipboard read from another owner (xclip)", timeEach(300, [] { GetClipboardText(); }));
+    if (xclip > 0) {
+        kill(xclip, SIGTERM);
+        waitpid(xclip, nullptr, 0);
+    }
+    unlink(path.c_str());
+
+    benchTyping(window, "typing ASCII (500 chars) into an Xlib window", std::string(500, 'a').replace(0, 26, "The quick brown fox jumps!"),
+                10);
+    benchTyping(window, "typing the 500-char mixed text", MixedText500(), 10);
+    return 0;
+}
