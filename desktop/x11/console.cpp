@@ -1,5 +1,6 @@
 // The console operations the driver needs. Linux terminals speak UTF-8
 // already, so there is no code page to switch; the key wait is ours.
+#include <signal.h>
 #include <stdio_ext.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,14 +18,15 @@ void SwitchConsoleToUtf8() {
 
 // One key from a terminal: raw mode for the one read, and whatever the key or
 // the line before it left unread is dropped, so it cannot count as the next key
-// or reach the next read of a number.
+// or reach the next read of a number. Ctrl+C arrives as a byte here; it still
+// ends the program, once the terminal has its mode back.
 static void waitForTerminalKey() {
     termios saved{};
     if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
     __fpurge(stdin);
     tcflush(STDIN_FILENO, TCIFLUSH);
     termios raw = saved;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
@@ -34,6 +36,7 @@ static void waitForTerminalKey() {
     // The rest of a key that sends several bytes (arrows, function keys).
     tcflush(STDIN_FILENO, TCIFLUSH);
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    if (key == raw.c_cc[VINTR]) raise(SIGINT);
 }
 
 void WaitForKey() {
