@@ -1,5 +1,11 @@
 // The console's key wait and the shell command runner.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include "desktop/shell.h"
 #include "x11_test_support.h"
@@ -7,6 +13,36 @@
 TEST(KeyWaitTest, TakesOneByteFromAPipe) {
     EXPECT_EQ(CommandOutput("printf 'ab\\n' | " X11_HELPER " wait-key"), "请按任意键继续. . .\nrest b\n");
     EXPECT_EQ(CommandOutput("printf '' | " X11_HELPER " wait-key"), "请按任意键继续. . .\nrest ");
+}
+
+// On a terminal one key is enough, without Enter.
+TEST(KeyWaitTest, ReturnsAfterOneKeyOnATerminal) {
+    int terminal = -1;
+    pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        execl(X11_HELPER, X11_HELPER, "wait-key-once", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    std::string output;
+    auto readFor = [&](std::chrono::milliseconds limit, const std::string& until) {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (output.find(until) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd readable{terminal, POLLIN, 0};
+            if (poll(&readable, 1, 50) <= 0) continue;
+            char buffer[256];
+            ssize_t count = read(terminal, buffer, sizeof buffer);
+            if (count <= 0) break;
+            output.append(buffer, static_cast<std::size_t>(count));
+        }
+    };
+    readFor(std::chrono::seconds(5), "继续. . .");
+    ASSERT_EQ(write(terminal, "x", 1), 1);
+    readFor(std::chrono::seconds(5), "done");
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(terminal);
+    EXPECT_NE(output.find("请按任意键继续. . .\r\ndone"), std::string::npos) << output;
 }
 
 namespace {

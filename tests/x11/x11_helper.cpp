@@ -2,6 +2,7 @@
 //   x11_helper no-display        every operation without a display (run with DISPLAY unset)
 //   x11_helper type-file FILE    prints "typing", then types the file's text
 //   x11_helper wait-key          the key wait, then echoes what standard input still holds
+//   x11_helper wait-key-once     the key wait, then "done" (for a terminal)
 //   x11_helper paint-and-sample  a painted window, sampled inside and off the screen
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -87,7 +88,12 @@ int main(int argc, char** argv) {
     if (mode == "no-display") return noDisplay();
     if (mode == "type-file" && argc > 2) return typeFile(argv[2]);
     if (mode == "wait-key") return waitKey();
+    if (mode == "wait-key-once") {
+        WaitForKey();
+        std::cout << "done" << std::endl;
+        return 0;
+    }
     if (mode == "paint-and-sample") return paintAndSample();
-    std::cerr << "usage: x11_helper no-display | type-file FILE | wait-key | paint-and-sample\n";
+    std::cerr << "usage: x11_helper no-display | type-file FILE | wait-key | wait-key-once | paint-and-sample\n";
     return 2;
 }
