@@ -16,7 +16,8 @@ struct PingAtoms {
 };
 }  // namespace
 
-static constexpr auto answerLimit = std::chrono::milliseconds(100);
+static constexpr auto firstAnswerLimit = std::chrono::milliseconds(100);
+static constexpr auto knownAnswerLimit = std::chrono::milliseconds(1000);
 
 static const PingAtoms& atomsOf(Display* display) {
     static PingAtoms atoms;
@@ -174,8 +175,21 @@ bool PingTargets(Display* display, const std::vector<Window>& targets) {
     }
     XFlush(display);
 
-    std::vector<Window> waiting = targets;
-    auto deadline = std::chrono::steady_clock::now() + answerLimit;
+    // Windows that answered once; window ids are few and seldom reused.
+    static std::vector<Window> answeredBefore;
+    auto known = [](Window window) {
+        return std::find(answeredBefore.begin(), answeredBefore.end(), window) != answeredBefore.end();
+    };
+    struct Waiting {
+        Window window;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    auto start = std::chrono::steady_clock::now();
+    std::vector<Waiting> waiting;
+    for (Window target : targets) {
+        waiting.push_back(Waiting{target, start + (known(target) ? knownAnswerLimit : firstAnswerLimit)});
+    }
+    bool allAnswered = true;
     while (!waiting.empty()) {
         while (!waiting.empty() && XPending(display) > 0) {
             XEvent event;
@@ -183,14 +197,21 @@ bool PingTargets(Display* display, const std::vector<Window>& targets) {
             if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
             if (!isAnswer(display, event, token)) continue;
             auto answered = static_cast<Window>(event.xclient.data.l[2]);
-            waiting.erase(std::remove(waiting.begin(), waiting.end(), answered), waiting.end());
+            std::erase_if(waiting, [&](const Waiting& entry) { return entry.window == answered; });
+            if (!known(answered)) answeredBefore.push_back(answered);
         }
+        auto now = std::chrono::steady_clock::now();
+        allAnswered = allAnswered && std::none_of(waiting.begin(), waiting.end(),
+                                                  [&](const Waiting& entry) { return entry.deadline <= now; });
+        std::erase_if(waiting, [&](const Waiting& entry) { return entry.deadline <= now; });
         if (waiting.empty()) break;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
+        auto next = std::min_element(waiting.begin(), waiting.end(), [](const Waiting& a, const Waiting& b) {
+                        return a.deadline < b.deadline;
+                    })->deadline;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
         pollfd connection{ConnectionNumber(display), POLLIN, 0};
-        poll(&connection, 1, static_cast<int>(left.count()) + 1);
+        poll(&connection, 1, static_cast<int>(left) + 1);
     }
     XSelectInput(display, root, NoEventMask);
-    return waiting.empty();
+    return allAnswered;
 }

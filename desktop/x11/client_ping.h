@@ -10,6 +10,8 @@
 // process (_NET_WM_PID) that lists _NET_WM_PING in WM_PROTOCOLS. Chromium
 // reads the keymap on a second connection whose leader window is one of them.
 std::vector<Window> FindPingTargets(Display* display);
-// Pings every target and waits for all answers, at most 100 ms. False when an
-// answer is missing.
+// Pings every target and waits for all answers: at most 100 ms for a window
+// that has never answered, up to a second for one that has (a busy client
+// answers late, and typing on before it has read the keymap would go wrong).
+// False when an answer is missing.
 bool PingTargets(Display* display, const std::vector<Window>& targets);

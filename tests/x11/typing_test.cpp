@@ -50,22 +50,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TypingCase>& info) { return std::string(info.param.name); });
 
 // A client that lists _NET_WM_PING but never answers: each round trip ends
-// after its bounded wait, the warning comes once, and the text still arrives
-// (the window reads its keymap on the connection its keys come on).
+// after its bounded wait, the warning comes once in the program's life (a
+// process of its own here), and the text still arrives: the window reads its
+// keymap on the connection its keys come on.
 TEST(TypingPingTest, AClientThatNeverAnswersGetsABoundedWaitAndOneWarning) {
     TestWindowOptions silent;
     silent.answersPing = false;
     TestWindow window(silent);
     ASSERT_TRUE(window.ready());
-    CapturedOutput output;
+    std::string out = std::getenv("TESSUVO_TEST_OUT") ? std::getenv("TESSUVO_TEST_OUT") : "/tmp";
+    std::string path = out + "/silent-client-" + std::to_string(getpid());
+    std::ofstream(path, std::ios::binary) << MixedText500();  // several batches, so several round trips
     auto start = std::chrono::steady_clock::now();
-    SendUnicodeText("中文");
-    SendUnicodeText("日本");
+    std::string output = CommandOutput(std::string(X11_HELPER) + " type-file " + path + " 2>&1");
     auto elapsed = std::chrono::steady_clock::now() - start;
-    output.finish();
-    EXPECT_EQ(window.settledText(), "中文日本");
-    EXPECT_EQ(output.err, "[WARNING]目标窗口未在100ms内响应同步请求 输入的文字可能有误\n\n");
-    EXPECT_LT(elapsed, std::chrono::seconds(2));
+    unlink(path.c_str());
+    EXPECT_EQ(output, "typing\n[WARNING]目标窗口未在100ms内响应同步请求 输入的文字可能有误\n\ntyped\n");
+    EXPECT_EQ(window.settledText(), MixedText500());
+    EXPECT_LT(elapsed, std::chrono::seconds(10));
 }
 
 // SIGTERM in the middle of a long reply: typing stops, and the program ends
