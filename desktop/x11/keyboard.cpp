@@ -2,6 +2,8 @@
 // keysym, and the keysym the keycode that carries it in the current keymap.
 #include <X11/extensions/XTest.h>
 
+#include <initializer_list>
+
 #include "desktop/input.h"
 #include "input_report.h"
 #include "key_lookup.h"
