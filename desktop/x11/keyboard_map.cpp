@@ -34,7 +34,7 @@ KeySym KeysymAt(const KeyboardMap& map, int keycode, int column) {
     return map.syms[static_cast<std::size_t>((keycode - map.minKeycode) * map.symsPerKeycode + column)];
 }
 
-bool IsModifierKey(const KeyboardMap& map, int keycode) {
+bool IsModifierKeycode(const KeyboardMap& map, int keycode) {
     if (keycode < map.minKeycode || keycode > map.maxKeycode) return false;
     return map.modifierKeys[static_cast<std::size_t>(keycode - map.minKeycode)];
 }
@@ -42,7 +42,7 @@ bool IsModifierKey(const KeyboardMap& map, int keycode) {
 bool FindKey(const KeyboardMap& map, KeySym keysym, bool allowModifiers, KeyCode& keycode, bool& shifted) {
     for (int column = 0; column < 2 && column < map.symsPerKeycode; ++column) {
         for (int code = map.minKeycode; code <= map.maxKeycode; ++code) {
-            if (!allowModifiers && IsModifierKey(map, code)) continue;
+            if (!allowModifiers && IsModifierKeycode(map, code)) continue;
             if (KeysymAt(map, code, column) == keysym) {
                 keycode = static_cast<KeyCode>(code);
                 shifted = column == 1;

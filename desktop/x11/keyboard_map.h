@@ -15,7 +15,7 @@ struct KeyboardMap {
 
 bool ReadKeyboardMap(Display* display, KeyboardMap& map);
 KeySym KeysymAt(const KeyboardMap& map, int keycode, int column);
-bool IsModifierKey(const KeyboardMap& map, int keycode);
+bool IsModifierKeycode(const KeyboardMap& map, int keycode);
 // The key that gives keysym on its first or second level; shifted tells which.
 // Modifier keys are left out unless allowModifiers. False when no key has it.
 bool FindKey(const KeyboardMap& map, KeySym keysym, bool allowModifiers, KeyCode& keycode, bool& shifted);

@@ -47,7 +47,7 @@ static bool isPressedByProgram(KeySym keysym) {
 }
 
 static bool mayRewrite(const KeyboardMap& map, int keycode) {
-    if (IsModifierKey(map, keycode)) return false;
+    if (IsModifierKeycode(map, keycode)) return false;
     for (int column = 0; column < map.symsPerKeycode; ++column) {
         KeySym keysym = KeysymAt(map, keycode, column);
         if (keysym == NoSymbol) continue;

@@ -87,6 +87,18 @@ static std::size_t planBatch(const std::u32string& text, std::size_t position, c
     return position;
 }
 
+// Caps Lock would turn small letters into capitals, and clients apply it in
+// their own ways to keys that have no capital level: it is switched off for
+// the typing and on again afterwards.
+static bool capsLockIsOn(Display* display) {
+    Window root = None;
+    Window child = None;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned int state = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX, &windowY, &state);
+    return (state & LockMask) != 0;
+}
+
 static void warnUnansweredPingOnce() {
     static bool warned = false;
     if (warned) return;
@@ -106,6 +118,10 @@ static bool typeCodePoints(Display* display, const std::u32string& text) {
     BorrowedKeys borrowed;
     // Without a block to lend, only the characters of the keymap itself can be typed.
     ChooseBorrowedKeys(map, borrowed);
+    KeyCode capsLockKey = 0;
+    bool capsLockOn = capsLockIsOn(display) && FindKey(map, XK_Caps_Lock, true, capsLockKey, shifted);
+    bool queuedAround = true;
+    if (capsLockOn) pressStroke(display, keys, KeyStroke{capsLockKey, false}, queuedAround);
     std::vector<Window> targets;
     bool targetsFound = false;
     bool typedSincePing = false;
@@ -147,7 +163,11 @@ static bool typeCodePoints(Display* display, const std::u32string& text) {
         if (typedSincePing) roundTrip();
         done = RestoreBorrowedKeys(display, borrowed) && done;
     }
-    return done;
+    if (capsLockOn) {
+        pressStroke(display, keys, KeyStroke{capsLockKey, false}, queuedAround);
+        done = SyncWithoutError(display) && done;
+    }
+    return done && queuedAround;
 }
 
 void SendUnicodeTextW(const WideString& text) {

@@ -8,9 +8,12 @@
 
 #include <clocale>
 
+// Xutf8LookupString needs a UTF-8 locale, set before Xlib first looks at it:
+// Xlib keeps the locale it saw first.
+static const bool utf8Locale = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+
 TestWindow::TestWindow(const TestWindowOptions& options) : options_(options) {
-    // Xutf8LookupString needs a UTF-8 locale and no external input method.
-    std::setlocale(LC_CTYPE, "C.UTF-8");
+    // No external input method either.
     XSetLocaleModifiers("@im=none");
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr) return;
@@ -48,7 +51,7 @@ TestWindow::TestWindow(const TestWindowOptions& options) : options_(options) {
     XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
     XSync(display_, False);
     if (pipe(wakeFds_) != 0) return;
-    ready_ = inputContext_ != nullptr;
+    ready_ = utf8Locale && inputContext_ != nullptr;
     thread_ = std::thread([this] { run(); });
 }
 

@@ -9,6 +9,9 @@
 #include <fstream>
 #include <thread>
 
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 #include "desktop/input.h"
 #include "mixed_text.h"
 #include "test_window.h"
@@ -48,6 +51,32 @@ INSTANTIATE_TEST_SUITE_P(
                       TypingCase{"empty", "", ""},
                       TypingCase{"mixed500", MixedText500(), MixedText500()}),
     [](const ::testing::TestParamInfo<TypingCase>& info) { return std::string(info.param.name); });
+
+// Caps Lock is off for the typing and on again afterwards.
+TEST(TypingCapsLockTest, TextArrivesAsWrittenWhileCapsLockIsOn) {
+    TestWindow window;
+    ASSERT_TRUE(window.ready());
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    KeyCode capsLock = XKeysymToKeycode(display, XK_Caps_Lock);
+    auto toggleCapsLock = [&] {
+        XTestFakeKeyEvent(display, capsLock, True, CurrentTime);
+        XTestFakeKeyEvent(display, capsLock, False, CurrentTime);
+        XSync(display, False);
+    };
+    toggleCapsLock();
+    const std::string text = "Hello, World! éÉ ñÑ Ünï ø";
+    SendUnicodeText(text);
+    std::string arrived = window.settledText();
+    Window root = None, child = None;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned int state = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX, &windowY, &state);
+    toggleCapsLock();
+    XCloseDisplay(display);
+    EXPECT_EQ(arrived, text);
+    EXPECT_NE(state & LockMask, 0u);
+}
 
 // A client that lists _NET_WM_PING but never answers: each round trip ends
 // after its bounded wait, the warning comes once in the program's life (a
