@@ -6,8 +6,8 @@ packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev googletest libben
           dpkg-dev file unzip)
 # The Linux edition's end-to-end runs: the chat page in Chromium, also under Weston with Xwayland.
 packages+=(chromium fonts-noto-cjk fonts-noto-color-emoji weston xwayland)
-# The Linux edition's build (Xlib, XTest) and its X11 tests (xclip, xmodmap).
-packages+=(libx11-dev libxtst-dev xclip x11-xserver-utils)
+# The Linux edition's build (Xlib, XTest) and its X11 tests (xclip, xmodmap, setxkbmap).
+packages+=(libx11-dev libxtst-dev xclip x11-xserver-utils x11-xkb-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

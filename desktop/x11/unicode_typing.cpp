@@ -3,6 +3,7 @@
 // of borrowed keycodes, up to two per key, one batch at a time. Around each
 // remap a round trip through the client makes sure that it reads the keys of a
 // batch with the map of that batch.
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -45,8 +46,12 @@ static bool isUntypable(char32_t character) {
 }
 
 // A line break typed as Shift+Return: chat clients send the message on Return.
-static bool keyOfOwnMap(const KeyboardMap& map, char32_t character, KeyStroke& stroke) {
-    if (character != '\n' && character != '\t' && (character < 0x20 || character > 0x7E)) return false;
+// Printable ASCII goes through the keymap's own keys only while its first
+// layout is active; under another one (Russian beside US, say) those keys
+// give that layout's characters, and ASCII is lent keys like the rest.
+static bool keyOfOwnMap(const KeyboardMap& map, char32_t character, bool firstLayout, KeyStroke& stroke) {
+    bool printable = character >= 0x20 && character <= 0x7E;
+    if (character != '\n' && character != '\t' && !(printable && firstLayout)) return false;
     if (!FindKey(map, keysymOf(character), false, stroke.keycode, stroke.shifted)) return false;
     if (character == '\n') stroke.shifted = true;
     return true;
@@ -62,7 +67,7 @@ static void pressStroke(Display* display, const TypingKeys& keys, KeyStroke stro
 // One batch from position on: the keystrokes and the keysyms to bind, two per
 // borrowed key. Returns the position after the batch.
 static std::size_t planBatch(const std::u32string& text, std::size_t position, const KeyboardMap& map,
-                             const BorrowedKeys& borrowed, std::vector<KeyStroke>& strokes,
+                             bool firstLayout, const BorrowedKeys& borrowed, std::vector<KeyStroke>& strokes,
                              std::vector<KeySym>& bound) {
     strokes.clear();
     bound.clear();
@@ -71,7 +76,7 @@ static std::size_t planBatch(const std::u32string& text, std::size_t position, c
         char32_t character = text[position];
         if (isUntypable(character)) continue;
         KeyStroke stroke{0, false};
-        if (keyOfOwnMap(map, character, stroke)) {
+        if (keyOfOwnMap(map, character, firstLayout, stroke)) {
             strokes.push_back(stroke);
             continue;
         }
@@ -90,6 +95,12 @@ static std::size_t planBatch(const std::u32string& text, std::size_t position, c
 // Caps Lock would turn small letters into capitals, and clients apply it in
 // their own ways to keys that have no capital level: it is switched off for
 // the typing and on again afterwards.
+static bool firstLayoutIsActive(Display* display) {
+    XkbStateRec state{};
+    if (XkbGetState(display, XkbUseCoreKbd, &state) != Success) return true;
+    return state.group == 0;
+}
+
 static bool capsLockIsOn(Display* display) {
     Window root = None;
     Window child = None;
@@ -118,6 +129,7 @@ static bool typeCodePoints(Display* display, const std::u32string& text) {
     BorrowedKeys borrowed;
     // Without a block to lend, only the characters of the keymap itself can be typed.
     ChooseBorrowedKeys(map, borrowed);
+    const bool firstLayout = firstLayoutIsActive(display);
     KeyCode capsLockKey = 0;
     bool capsLockOn = capsLockIsOn(display) && FindKey(map, XK_Caps_Lock, true, capsLockKey, shifted);
     bool queuedAround = true;
@@ -138,7 +150,7 @@ static bool typeCodePoints(Display* display, const std::u32string& text) {
     std::vector<KeyStroke> strokes;
     std::vector<KeySym> bound;
     for (std::size_t position = 0; position < text.size() && !(borrowed.lent && EndingSignalPending());) {
-        std::size_t next = planBatch(text, position, map, borrowed, strokes, bound);
+        std::size_t next = planBatch(text, position, map, firstLayout, borrowed, strokes, bound);
         if (next == position) {
             // A character the keymap lacks, and no key to lend it.
             done = false;

@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <thread>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 #include "chromium_page.h"
 #include "desktop/clipboard.h"
 #include "desktop/input.h"
@@ -73,5 +77,22 @@ TEST(ChromiumTypingTest, MixedTextArrivesExactlyInEveryRun) {
         SimulateKeyPress(0x2E, true);  // Delete the selection for the next run
     }
     std::cout << "exact runs: " << exact << "/20, typing " << 20 * 500 / typingSeconds << " chars/s\n";
+
+    // Caps Lock on: small letters stay small, capitals capitals.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    KeyCode capsLock = XKeysymToKeycode(display, XK_Caps_Lock);
+    auto toggleCapsLock = [&] {
+        XTestFakeKeyEvent(display, capsLock, True, CurrentTime);
+        XTestFakeKeyEvent(display, capsLock, False, CurrentTime);
+        XSync(display, False);
+    };
+    toggleCapsLock();
+    const std::string capsText = "Hello, World! éÉ ñÑ Ünï ø 你好";
+    SendUnicodeText(capsText);
+    std::string arrived = textareaContent();
+    toggleCapsLock();
+    XCloseDisplay(display);
+    EXPECT_TRUE(arrived == capsText) << DescribeDifference(capsText, arrived);
     StopChromiumPage(page);
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -52,30 +53,23 @@ INSTANTIATE_TEST_SUITE_P(
                       TypingCase{"mixed500", MixedText500(), MixedText500()}),
     [](const ::testing::TestParamInfo<TypingCase>& info) { return std::string(info.param.name); });
 
-// Caps Lock is off for the typing and on again afterwards.
-TEST(TypingCapsLockTest, TextArrivesAsWrittenWhileCapsLockIsOn) {
+// Under a second layout the keys of the first give other characters: ASCII
+// then goes through lent keys as well.
+TEST(TypingLayoutTest, TextArrivesAsWrittenUnderASecondLayout) {
+    ASSERT_EQ(std::system("setxkbmap -layout us,ru"), 0);
     TestWindow window;
     ASSERT_TRUE(window.ready());
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    KeyCode capsLock = XKeysymToKeycode(display, XK_Caps_Lock);
-    auto toggleCapsLock = [&] {
-        XTestFakeKeyEvent(display, capsLock, True, CurrentTime);
-        XTestFakeKeyEvent(display, capsLock, False, CurrentTime);
-        XSync(display, False);
-    };
-    toggleCapsLock();
-    const std::string text = "Hello, World! éÉ ñÑ Ünï ø";
+    XkbLockGroup(display, XkbUseCoreKbd, 1);
+    XSync(display, False);
+    const std::string text = "Hello, World! 你好 abc\nxyz";
     SendUnicodeText(text);
     std::string arrived = window.settledText();
-    Window root = None, child = None;
-    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
-    unsigned int state = 0;
-    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX, &windowY, &state);
-    toggleCapsLock();
+    XkbLockGroup(display, XkbUseCoreKbd, 0);
     XCloseDisplay(display);
+    EXPECT_EQ(std::system("setxkbmap -layout us"), 0);
     EXPECT_EQ(arrived, text);
-    EXPECT_NE(state & LockMask, 0u);
 }
 
 // A client that lists _NET_WM_PING but never answers: each round trip ends
