@@ -1,10 +1,10 @@
 // Runs a command line through the command interpreter and reports its last
 // output piece and exit status.
 #include <cstring>
-#include <iostream>
 
-#include "platform.h"
+#include "desktop/command_report.h"
 #include "desktop/shell.h"
+#include "platform.h"
 
 // Exit code reported when the command interpreter could not be started.
 static constexpr int pipeFailureCode = -1;
@@ -37,12 +37,5 @@ bool readCommandOutput(const std::string& command) {
             message = lastPiece;
         }
     }
-    std::cout << "[INFO]控制台响应信息：" << message << "\n"
-              << "[INFO]控制台响应代码：" << code << "\n\n"
-              << std::flush;
-    if (code != 0) {
-        std::cout << "[ERROR]控制台响应代码错误\n\n" << std::flush;
-        return false;
-    }
-    return true;
+    return reportCommandOutput(message, code);
 }

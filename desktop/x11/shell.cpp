@@ -3,8 +3,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <iostream>
+#include <cstring>
 
+#include "desktop/command_report.h"
 #include "desktop/shell.h"
 
 // Exit code reported when the shell could not be started.
@@ -20,23 +21,19 @@ static int exitCodeOf(int status) {
 }
 
 bool readCommandOutput(const std::string& command) {
-    std::string message;
-    std::string commandLine = command + " 2>&1";
+    const std::string commandLine = command + " 2>&1";
+    // The last piece stays in a fixed array: nothing is allocated while the
+    // pipe is open, so nothing can fail with it held.
+    char lastPiece[128] = "";
+    const char* message = "错误：无法执行命令";
     int code = pipeFailureCode;
-    std::FILE* pipe = popen(commandLine.c_str(), "r");
-    if (pipe == nullptr) {
-        message = "错误：无法执行命令";
-    } else {
-        char buffer[128];
-        while (std::fgets(buffer, static_cast<int>(sizeof buffer), pipe) != nullptr) message = buffer;
+    if (std::FILE* pipe = popen(commandLine.c_str(), "r")) {
+        char buffer[sizeof lastPiece];
+        while (std::fgets(buffer, static_cast<int>(sizeof buffer), pipe) != nullptr) {
+            std::strcpy(lastPiece, buffer);
+        }
         code = exitCodeOf(pclose(pipe));
+        message = lastPiece;
     }
-    std::cout << "[INFO]控制台响应信息：" << message << "\n"
-              << "[INFO]控制台响应代码：" << code << "\n\n"
-              << std::flush;
-    if (code != 0) {
-        std::cout << "[ERROR]控制台响应代码错误\n\n" << std::flush;
-        return false;
-    }
-    return true;
+    return reportCommandOutput(message, code);
 }
