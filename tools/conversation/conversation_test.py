@@ -27,9 +27,6 @@ import session as S
 INTERVAL_MS = 100
 # Long enough for several passes to find the clipboard busy.
 HOLD_MS = 3000
-# What a pass prints on standard error when another program holds the
-# clipboard: its placeholder write fails, then its read.
-BUSY_PASS_ERRORS = "[WARNING]文本复制失败\n\n[ERROR]无法打开剪贴板\n\n"
 
 
 @dataclass
@@ -147,7 +144,7 @@ def play_contended(session, results, step, cursor, leftover_pass):
     events_before = len(S.read_events(session))
     holder = S.hold_clipboard(session, step.hold_ms)
     S.send_message(session, step.message)
-    S.wait_until(lambda: session.stderr.text()[errors_before:].count(BUSY_PASS_ERRORS) >= 2, step.hold_ms / 1000,
+    S.wait_until(lambda: session.stderr.text()[errors_before:].count(E.BUSY_PASS_ERRORS) >= 2, step.hold_ms / 1000,
                  "two passes to find the clipboard busy")
     results.check(len(S.sent_lines(session)) == before, "nothing typed while the clipboard is held")
     S.wait_released(holder, step.hold_ms / 1000 + 30)
@@ -177,8 +174,8 @@ def play_contended(session, results, step, cursor, leftover_pass):
                                f"console for {step.message[:40]!r}: {busy} busy passes, {stale} stale read(s)",
                                f"  expected busy passes, then {show(block)}\n  printed  {show(text[cursor:])}")
     errors = session.stderr.text()[errors_before:]
-    results.check(errors == BUSY_PASS_ERRORS * busy, "each busy pass logged the failed write and the failed read",
-                  f"  expected {busy} x {BUSY_PASS_ERRORS!r}\n  stderr   {show(errors)}")
+    results.check(errors == E.BUSY_PASS_ERRORS * busy, "each busy pass logged the failed write and the failed read",
+                  f"  expected {busy} x {E.BUSY_PASS_ERRORS!r}\n  stderr   {show(errors)}")
     copies = [e.kind for e in S.read_events(session)[events_before:] if e.kind.startswith("copy")]
     last_failed = len(copies) - 1 - copies[::-1].index("copy-failed") if "copy-failed" in copies else len(copies)
     results.check("copy" in copies[last_failed:],

@@ -46,6 +46,22 @@ def command_pass(message, interim_line=False):
     return text + MOVE + CLICK
 
 
+# What a pass prints on standard error when another program holds the
+# clipboard: its placeholder write fails, then its read.
+BUSY_PASS_ERRORS = "[WARNING]文本复制失败\n\n[ERROR]无法打开剪贴板\n\n"
+
+
+def busy_passes(console):
+    """How many passes of the console found the clipboard busy: their copy
+    gesture is followed at once by the next pass's move."""
+    gesture = MOVE + CLICK * 3
+    count, at = 0, console.find(gesture)
+    while at >= 0:
+        count += console.startswith(MOVE, at + len(gesture))
+        at = console.find(gesture, at + len(gesture))
+    return count
+
+
 def mixed_text(length):
     """`length` code points of Chinese, ASCII and emoji (some outside the BMP)."""
     pattern = "中文回复ABC 😀汉字xyz🎉测试123😺，混合Text✨"

@@ -3,16 +3,17 @@
 interval 0 for a number of minutes, each new message sent as soon as the last
 reply has arrived. A fixed cycle of commands sets, reads, lists and removes
 entries, so the library stays bounded however long the run. Every reply must
-be exact and standard error must stay empty; the responder's resident memory
-is sampled once a minute.
+be exact and standard error must stay empty; the responder's resident memory,
+and the part of it in Wine's host-side heap, is sampled once a minute.
 
     soak.py MINUTES [--build-dir build/windows] [--out-dir build/soak]
             [--prefix build/wineprefix-soak]
 
 Prints the exchanges answered, the replies per minute, the memory samples and
 the drift after the first minute. Exits non-zero when a reply was wrong or
-missing, something reached standard error, or the responder stopped; the
-memory figure is reported against its target, not failed on.
+missing, anything but a busy clipboard's two lines reached standard error, or
+the responder stopped; the memory figure is reported against its target, not
+failed on.
 """
 
 import argparse
@@ -64,11 +65,27 @@ def responder_pid(session):
     raise S.HarnessError("no tessuvo.exe process of this prefix under /proc")
 
 
-def resident_kb(pid):
+def memory_kb(pid):
+    """(resident memory, the part of it in the Linux process heap). Under Wine
+    the latter holds the host-side allocations of Wine's own libraries, Xlib's
+    among them; the program's Windows heaps are mapped elsewhere. Wine 8's X11
+    driver leaves about 200 bytes there for every SetCursorPos of a thread that
+    never reads its messages, as the responder's one thread never does: that
+    growth is Wine's, and the split shows it apart from the program's own."""
+    resident = unix_heap = None
     for line in Path(f"/proc/{pid}/status").read_text().splitlines():
         if line.startswith("VmRSS:"):
-            return int(line.split()[1])
-    raise S.HarnessError(f"no VmRSS for process {pid}")
+            resident = int(line.split()[1])
+    in_heap = False
+    for line in Path(f"/proc/{pid}/smaps").read_text().splitlines():
+        if line.endswith("[heap]"):
+            in_heap = True
+        elif in_heap and line.startswith("Rss:"):
+            unix_heap = int(line.split()[1])
+            break
+    if resident is None:
+        raise S.HarnessError(f"no VmRSS for process {pid}")
+    return resident, unix_heap or 0
 
 
 def run(args):
@@ -89,7 +106,7 @@ def run(args):
         pid = responder_pid(session)
         started = time.monotonic()
         end = started + args.minutes * 60
-        samples.append((0, resident_kb(pid)))
+        samples.append((0, *memory_kb(pid)))
         expected_lines = len(S.sent_lines(session))
         round_number = 0
         while time.monotonic() < end and not failures:
@@ -107,23 +124,34 @@ def run(args):
                 exchanges += 1
                 minute = int((time.monotonic() - started) // 60)
                 if minute > samples[-1][0] and minute <= args.minutes:
-                    samples.append((minute, resident_kb(pid)))
-                    print(f"minute {minute}: {exchanges} exchanges, resident {samples[-1][1]} kB", flush=True)
+                    samples.append((minute, *memory_kb(pid)))
+                    print(f"minute {minute}: {exchanges} exchanges, resident {samples[-1][1]} kB "
+                          f"(Wine's host heap {samples[-1][2]} kB)", flush=True)
                 if time.monotonic() >= end:
                     break
         elapsed = time.monotonic() - started
         if len(samples) == 0 or samples[-1][0] < args.minutes:
-            samples.append((round(elapsed / 60, 2), resident_kb(pid)))
+            samples.append((round(elapsed / 60, 2), *memory_kb(pid)))
         # Anything sent after the last checked reply is a reply too many.
         time.sleep(1.0)
         extra = S.sent_lines(session)[expected_lines:]
         if extra:
             failures.append(f"{len(extra)} line(s) sent after the last exchange: {extra[:3]!r}")
-        if session.stderr.text():
-            failures.append(f"standard error: {session.stderr.text()[:800]!r}")
+        # A pass may find the clipboard held by another program (the chat
+        # window's own copy, Wine's clipboard handling): it must log both
+        # failures, type nothing, and leave the command to the next pass.
+        errors = session.stderr.text()
+        busy = errors.count(E.BUSY_PASS_ERRORS)
+        if errors != E.BUSY_PASS_ERRORS * busy:
+            failures.append(f"standard error: {errors[:800]!r}")
+        elif E.busy_passes(session.stdout.text()) != busy:
+            failures.append(f"{busy} busy passes on standard error, {E.busy_passes(session.stdout.text())} "
+                            "on standard output")
         if session.tessuvo.poll() is not None:
             failures.append(f"the responder ended with status {session.tessuvo.returncode}")
         report(exchanges, elapsed, samples)
+        print(f"busy clipboard      {busy} pass(es) found it held by another program, typed nothing and "
+              "left the command to the next pass")
     except (S.HarnessError, OSError, ValueError) as error:
         failures.append(str(error))
         if started is not None:
@@ -136,7 +164,7 @@ def run(args):
     for failure in failures:
         print(f"FAIL {failure}")
     print(f"logs and transcript: {out_dir}")
-    print("soak: every reply exact, standard error empty" if not failures else "soak: FAILED")
+    print("soak: every reply exact, nothing on standard error but busy passes" if not failures else "soak: FAILED")
     return 1 if failures else 0
 
 
@@ -146,14 +174,18 @@ def report(exchanges, elapsed, samples):
     if minutes > 0:
         print(f"replies per minute  {exchanges / minutes:.1f} (one exchange: a command and its reply, "
               f"interval {INTERVAL_MS} ms)")
-    print("resident memory     " + ", ".join(f"{m} min: {kb} kB" for m, kb in samples))
-    settled = [kb for m, kb in samples if m >= 1]
+    print("resident memory     " + ", ".join(f"{m} min: {kb} kB" for m, kb, _ in samples))
+    print("  Wine's host heap  " + ", ".join(f"{m} min: {kb} kB" for m, _, kb in samples))
+    settled = [(kb, heap) for m, kb, heap in samples if m >= 1]
     if len(settled) >= 2:
-        drift = settled[-1] - settled[0]
-        spread = max(settled) - min(settled)
-        flat = spread <= MEMORY_TARGET_KB
-        print(f"drift after minute 1  {drift:+d} kB (last less minute 1); spread {spread} kB "
-              f"(target: within {MEMORY_TARGET_KB} kB: {'met' if flat else 'NOT met'})")
+        drift = settled[-1][0] - settled[0][0]
+        heap_drift = settled[-1][1] - settled[0][1]
+        spread = max(kb for kb, _ in settled) - min(kb for kb, _ in settled)
+        rest = [kb - heap for kb, heap in settled]
+        print(f"drift after minute 1  {drift:+d} kB (last less minute 1; spread {spread} kB), "
+              f"{heap_drift:+d} kB of it in Wine's host heap, {rest[-1] - rest[0]:+d} kB elsewhere "
+              f"(spread {max(rest) - min(rest)} kB)")
+        print(f"target: flat within {MEMORY_TARGET_KB} kB: {'met' if spread <= MEMORY_TARGET_KB else 'NOT met'}")
     else:
         print("drift after minute 1  needs a run of 2 minutes or more")
     sys.stdout.flush()
