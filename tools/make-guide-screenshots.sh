@@ -52,7 +52,7 @@ mark() {
 mapfile -t marks < <(mark "$probe_x" "$probe_y" 1 "探测点：最新消息气泡左下角的空白处" 110
                      mark "$input_x" "$input_y" 2 "输入框内任意一点" 30)
 convert "$run/calibrated.png" -font "$font" "${marks[@]}" -resize 75% +dither -colors 64 \
-  "$images/calibration-points.png"
+  -strip "$images/calibration-points.png"
 
 # The corner enlarged four times, with more contrast so that the white bubble
 # stands out from the light grey window, the probe pixel ringed.
@@ -61,7 +61,7 @@ left=$((probe_x - 20)); top=$((probe_y - size + 20))
 convert "$run/calibrated.png" -crop "${size}x${size}+$left+$top" +repage -filter point -resize 400% -level 80%,100% \
   -stroke '#e02020' -strokewidth 3 -fill none \
   -draw "circle $(((probe_x - left) * 4 + 2)),$(((probe_y - top) * 4 + 2)) $(((probe_x - left) * 4 + 16)),$(((probe_y - top) * 4 + 2))" \
-  "$images/probe-point.png"
+  -strip "$images/probe-point.png"
 
 # Text as a console shows it: light grey on black. One label per line (label:
 # takes only a few kilobytes of text), stacked.
@@ -77,7 +77,7 @@ console_image() {
     labels+=("label:${line:-　}")
   done
   convert -background '#0c0c0c' -fill '#cccccc' -font "$font" -pointsize 14 "${labels[@]}" -append \
-    -bordercolor '#0c0c0c' -border 12 +dither -colors 16 "$1"
+    -bordercolor '#0c0c0c' -border 12 +dither -colors 16 -strip "$1"
 }
 console=$(tr -d '\r' <"$run/tessuvo-stdout.log")
 # The dialogue: from the first line to the start of the polling cycle.
@@ -91,6 +91,6 @@ awk '/^\[INFO\]模拟鼠标移动成功$/ && !found { block = "" }
   | console_image "$images/console-reply.png"
 
 # The conversation part of the window at the list reply.
-convert "$run/list.png" -crop 800x460+0+40 +repage -resize 75% +dither -colors 64 "$images/chat-commands.png"
+convert "$run/list.png" -crop 800x460+0+40 +repage -resize 75% +dither -colors 64 -strip "$images/chat-commands.png"
 
 ls -l "$images"
