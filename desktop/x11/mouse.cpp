@@ -6,11 +6,17 @@
 #include "input_report.h"
 #include "x_connection.h"
 
+// Chromium takes a press with the same server time (in milliseconds) as the
+// one before for the same event and gives it the same click count: three
+// clicks in a row would stop at a double click, and the copy would find
+// nothing selected. So the server holds each press back for 1 ms.
+static constexpr unsigned long pressDelayMilliseconds = 1;
+
 static bool fakeButton(bool press, bool release) {
     Display* display = SharedDisplay();
     if (display == nullptr) return false;
     bool queued = true;
-    if (press) queued = XTestFakeButtonEvent(display, Button1, True, CurrentTime) != 0 && queued;
+    if (press) queued = XTestFakeButtonEvent(display, Button1, True, pressDelayMilliseconds) != 0 && queued;
     if (release) queued = XTestFakeButtonEvent(display, Button1, False, CurrentTime) != 0 && queued;
     return SyncWithoutError(display) && queued;
 }
