@@ -185,7 +185,8 @@ def report(exchanges, elapsed, samples):
         print(f"drift after minute 1  {drift:+d} kB (last less minute 1; spread {spread} kB), "
               f"{heap_drift:+d} kB of it in Wine's host heap, {rest[-1] - rest[0]:+d} kB elsewhere "
               f"(spread {max(rest) - min(rest)} kB)")
-        print(f"target: flat within {MEMORY_TARGET_KB} kB: {'met' if spread <= MEMORY_TARGET_KB else 'NOT met'}")
+        verdicts = ["met" if kb <= MEMORY_TARGET_KB else "NOT met" for kb in (spread, max(rest) - min(rest))]
+        print(f"target: flat within {MEMORY_TARGET_KB} kB: {verdicts[0]}; without Wine's host heap: {verdicts[1]}")
     else:
         print("drift after minute 1  needs a run of 2 minutes or more")
     sys.stdout.flush()
