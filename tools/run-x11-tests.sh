@@ -48,17 +48,22 @@ export DISPLAY=":$xvfb_display"
 # In a mount namespace of its own, with a /tmp whose lock files hold every
 # number below ours, it takes ours; clients reach it through the abstract
 # socket. Without the right to a namespace the XWayland test is skipped.
+# The output folder (Weston's log and runtime folder) may itself lie under
+# /tmp: the shell keeps it as its working folder and mounts that back into the
+# private /tmp (without canonicalizing, "." is still the covered folder).
 xwayland_display=""
 runtime=$out/weston-runtime
 mkdir -m 700 "$runtime"
 weston_in_own_tmp='
+out=$1; cd "$out" || exit 97
 mount -t tmpfs -o mode=1777 tessuvo-x11-test-tmp /tmp || exit 97
+case "$out" in /tmp/*) mkdir -p "$out" && mount --no-canonicalize --bind . "$out" || exit 97 ;; esac
 mkdir -m 1777 /tmp/.X11-unix || exit 97
-n=0; while [ "$n" -lt "$1" ]; do printf "%10d\n" $$ > "/tmp/.X$n-lock"; n=$((n + 1)); done
-shift
+n=0; while [ "$n" -lt "$2" ]; do printf "%10d\n" $$ > "/tmp/.X$n-lock"; n=$((n + 1)); done
+shift 2
 exec weston "$@"'
 if number=$(free_display $((xvfb_display + 1))) && unshare --mount true 2>/dev/null; then
-  XDG_RUNTIME_DIR=$runtime unshare --mount --propagation private sh -c "$weston_in_own_tmp" weston "$number" \
+  XDG_RUNTIME_DIR=$runtime unshare --mount --propagation private sh -c "$weston_in_own_tmp" weston "$out" "$number" \
     --backend=headless-backend.so --xwayland --socket=tessuvo-x11-test --width=1024 --height=768 \
     --log="$out/weston.log" >"$out/weston-console.log" 2>&1 &
   started+=($!)
@@ -67,11 +72,15 @@ if number=$(free_display $((xvfb_display + 1))) && unshare --mount true 2>/dev/n
     grep -q "xserver listening on display :$number" "$out/weston.log" 2>/dev/null && { xwayland_display=":$number"; break; }
     sleep 0.05
   done
-  [ -n "$xwayland_display" ] || echo "Weston did not offer an Xwayland display; see $out/weston.log" >&2
+  # Where Weston could run, its failure must not pass as a skipped test.
+  [ -n "$xwayland_display" ] || { echo "Weston did not offer an Xwayland display; see $out/weston.log" >&2; weston_failed=1; }
 fi
 
 if [ "${1:-}" = "--bench" ]; then
   "$build/bench/x11/tessuvo-x11-bench"
 else
   TESSUVO_TEST_OUT=$out TESSUVO_XWAYLAND_DISPLAY=$xwayland_display "$tests" "$@"
+  status=$?
+  [ "${weston_failed:-0}" = 1 ] && status=1
+  exit "$status"
 fi

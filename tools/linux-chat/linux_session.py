@@ -122,12 +122,17 @@ def _start_xvfb(session):
 # and no abstract socket. In a mount namespace of its own, with a private /tmp
 # whose lock files hold the numbers below ours, it takes one in our range; the
 # abstract sockets, which every X client here tries first, stay shared.
+# The session's folder (Weston's log and runtime folder) may itself lie under
+# /tmp: the shell keeps it as its working folder and mounts that back into the
+# private /tmp (without canonicalizing, "." is still the covered folder).
 _WESTON_IN_OWN_TMP = """
+out=$1; cd "$out" || exit 97
 mount -t tmpfs -o mode=1777 tessuvo-weston-tmp /tmp || exit 97
+case "$out" in /tmp/*) mkdir -p "$out" && mount --no-canonicalize --bind . "$out" || exit 97 ;; esac
 mkdir -m 1777 /tmp/.X11-unix
 n=0
-while [ "$n" -lt "$1" ]; do printf '%10d\\n' $$ > "/tmp/.X$n-lock"; n=$((n + 1)); done
-shift
+while [ "$n" -lt "$2" ]; do printf '%10d\\n' $$ > "/tmp/.X$n-lock"; n=$((n + 1)); done
+shift 2
 exec weston "$@"
 """
 
@@ -152,7 +157,7 @@ def _start_weston(session):
     own_tmp = _own_tmp_possible()
     if own_tmp:
         command = ["unshare", "--mount", "--propagation", "private", "sh", "-c", _WESTON_IN_OWN_TMP, "weston",
-                   str(session.display + 1), *args]
+                   str(session.out_dir.resolve()), str(session.display + 1), *args]
     else:
         # Without the right to a mount namespace (an unprivileged container), Weston picks the lowest free number.
         command = ["weston", *args]
