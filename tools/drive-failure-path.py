@@ -9,11 +9,11 @@ prompt, enters a non-integer interval and checks the failure path: exit status
 Exits 0, silently, when the run was exact; prints both streams and the first
 difference otherwise.
 """
-import os
-import subprocess
 import sys
-import threading
-import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "exe"))
+from program_run import Failure, play  # noqa: E402
 
 # The program's own key wait on a Linux console, and the line break after the
 # key; a key from a pipe is one byte.
@@ -47,57 +47,6 @@ EXPECTED_STDOUT = (
 EXPECTED_STDERR = "[ERROR]输入的不是有效整数\n\n[ERROR]程序错误结束 退出码：3 请参阅官方文档"
 
 
-class Failure(Exception):
-    pass
-
-
-class Run:
-    def __init__(self, program):
-        self.process = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE)
-        self.streams = {"out": bytearray(), "err": bytearray()}
-        self.lock = threading.Lock()
-        self.readers = [threading.Thread(target=self._pump, args=(pipe, self.streams[name]), daemon=True)
-                        for name, pipe in (("out", self.process.stdout), ("err", self.process.stderr))]
-        for reader in self.readers:
-            reader.start()
-
-    def _pump(self, pipe, buffer):
-        while chunk := os.read(pipe.fileno(), 4096):
-            with self.lock:
-                buffer.extend(chunk)
-
-    def text(self, name):
-        with self.lock:
-            return self.streams[name].decode("utf-8", "replace")
-
-    def wait_for(self, fragment, timeout):
-        deadline = time.monotonic() + timeout
-        while fragment not in self.text("out"):
-            if self.process.poll() is not None:
-                time.sleep(0.2)  # let the readers drain the pipes
-                if fragment in self.text("out"):
-                    return
-                raise Failure(f"the program ended (status {self.process.returncode}) before {fragment!r}")
-            if time.monotonic() > deadline:
-                raise Failure(f"no {fragment!r} within {timeout} s")
-            time.sleep(0.05)
-
-    def type(self, text):
-        try:
-            self.process.stdin.write(text.encode())
-            self.process.stdin.flush()
-        except BrokenPipeError:
-            pass  # the program has stopped reading; its streams tell the rest
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.wait(timeout=30)
-        for reader in self.readers:
-            reader.join(timeout=5)
-
-
 def first_difference(name, actual, expected):
     at = next((i for i, (a, b) in enumerate(zip(actual, expected)) if a != b), min(len(actual), len(expected)))
     return f"{name} differs at character {at}: {actual[at:at + 60]!r} instead of {expected[at:at + 60]!r}"
@@ -110,10 +59,7 @@ def failure_path(run):
     run.type("abc\n")
     run.wait_for(FAILURE_PROMPT, 20)
     run.type("\n")
-    try:
-        status = run.process.wait(timeout=20)
-    except subprocess.TimeoutExpired:
-        raise Failure("no exit after the key press")
+    status = run.exit_status(20)
     run.stop()
     problems = []
     if status != 3:
@@ -127,17 +73,11 @@ def failure_path(run):
 
 
 def main():
-    run = Run(sys.argv[1])
-    try:
-        failure_path(run)
-    except Failure as failure:
-        run.stop()
-        print("--- standard output ---\n" + run.text("out"))
-        print("--- standard error ---\n" + run.text("err"))
+    run, failure = play([sys.argv[1]], failure_path)
+    if failure:
+        run.report()
         print(f"FAILED: {failure}")
         return 1
-    finally:
-        run.stop()
     return 0
 
 

@@ -12,11 +12,12 @@ dialogue step by step, each answer only after its prompt has appeared.
 Exits 0 when the run behaved as expected; prints what it saw otherwise.
 """
 import argparse
+import functools
 import os
 import subprocess
 import sys
-import threading
-import time
+
+from program_run import Failure, play
 
 KEY_PROMPT = "请使用其他设备向此设备发送一条纯文本消息并按任意键继续"
 INTERVAL_PROMPT = "请输入循环间隔时间（单位：ms 建议1000）："
@@ -30,71 +31,6 @@ SECOND_PASS = "[INFO]收到消息：顶替\r\n[INFO]消息首位非'/' 该消息
 # Wine writes "\r\n" for "\n" in text mode.
 FAILURE_ERRORS = ("[ERROR]输入的不是有效整数\r\n\r\n"
                   "[ERROR]程序错误结束 退出码：3 请参阅官方文档").encode()
-
-
-class Run:
-    def __init__(self, exe):
-        self.process = subprocess.Popen(
-            ["wine", exe], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE)
-        self.out = bytearray()
-        self.err = bytearray()
-        self.lock = threading.Lock()
-        self.readers = [
-            threading.Thread(target=self._pump, args=(self.process.stdout, self.out), daemon=True),
-            threading.Thread(target=self._pump, args=(self.process.stderr, self.err), daemon=True),
-        ]
-        for reader in self.readers:
-            reader.start()
-
-    def _pump(self, stream, buffer):
-        while True:
-            chunk = os.read(stream.fileno(), 4096)
-            if not chunk:
-                return
-            with self.lock:
-                buffer.extend(chunk)
-
-    def text(self):
-        with self.lock:
-            return self.out.decode("utf-8", "replace")
-
-    def wait_for(self, fragment, timeout, start=0):
-        """Waits until fragment shows on standard output after position start;
-        returns the position after it."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            position = self.text().find(fragment, start)
-            if position >= 0:
-                return position + len(fragment)
-            if self.process.poll() is not None:
-                time.sleep(0.2)  # let the readers drain the pipes
-                position = self.text().find(fragment, start)
-                if position >= 0:
-                    return position + len(fragment)
-                raise Failure(f"program ended (status {self.process.returncode}) before {fragment!r}")
-            time.sleep(0.05)
-        raise Failure(f"no {fragment!r} within {timeout} s")
-
-    def type(self, text):
-        self.process.stdin.write(text.encode())
-        self.process.stdin.flush()
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.wait(timeout=30)
-        for reader in self.readers:
-            reader.join(timeout=5)
-
-    def report(self):
-        with self.lock:
-            print("--- standard output ---\n" + self.out.decode("utf-8", "replace"))
-            print("--- standard error ---\n" + self.err.decode("utf-8", "replace"))
-
-
-class Failure(Exception):
-    pass
 
 
 def dialogue_up_to_interval(run):
@@ -131,15 +67,11 @@ def invalid_interval(run, dpi=96):
     run.type("abc\n")
     run.wait_for(FAILURE_PROMPT, 30, position)
     run.type("\n")
-    try:
-        status = run.process.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        raise Failure("no exit after the key press")
+    status = run.exit_status(30)
     run.stop()
     if status != 3:
         raise Failure(f"exit status {status}, expected 3")
-    with run.lock:
-        err = bytes(run.err)
+    err = run.data("err")
     if err != FAILURE_ERRORS:
         raise Failure(f"standard error {err!r}, expected {FAILURE_ERRORS!r}")
     # "\n\n" comes before the error lines, the separator after them.
@@ -165,8 +97,7 @@ def valid_run(run):
                      "[INFO]倒计时：1\r\n\r\n[INFO]鼠标位置已记录\r\n\r\n"]:
         if fragment not in text:
             raise Failure(f"missing {fragment!r} on standard output")
-    with run.lock:
-        err = run.err.decode("utf-8", "replace")
+    err = run.text("err")
     if "[ERROR]输入的不是有效整数" in err:
         raise Failure("the valid interval was refused")
 
@@ -186,20 +117,15 @@ def main():
         except (Failure, subprocess.SubprocessError, OSError) as failure:
             print(f"FAILED {name}: {failure}")
             return 1
-    run = Run(args.exe)
-    try:
-        if args.dpi:
-            invalid_interval(run, args.dpi)
-        else:
-            {"invalid-interval": invalid_interval, "valid-run": valid_run}[args.scenario](run)
-    except Failure as failure:
-        run.stop()
-        run.report()
+    if args.scenario == "valid-run":
+        scenario = valid_run
+    else:
+        scenario = functools.partial(invalid_interval, dpi=args.dpi or 96)
+    run, failure = play(["wine", args.exe], scenario)
+    run.report()
+    if failure:
         print(f"FAILED {name}: {failure}")
         return 1
-    finally:
-        run.stop()
-    run.report()
     print(f"ok {name}")
     return 0
 

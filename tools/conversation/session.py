@@ -268,26 +268,32 @@ def screenshot(session, name):
         return None
 
 
+def lay_out_files(session):
+    """Empties session.out_dir of the last run's files (folders stay) and sets
+    up the chat's inbox, transcript and event log in it."""
+    session.out_dir.mkdir(parents=True, exist_ok=True)
+    for old in session.out_dir.iterdir():
+        if old.is_file():
+            old.unlink()
+    session.inbox = session.out_dir / "inbox"
+    session.inbox.mkdir(exist_ok=True)
+    for old in session.inbox.iterdir():
+        old.unlink()
+    session.transcript = session.out_dir / "transcript.txt"
+    session.events = session.out_dir / "events.tsv"
+
+
 def new_session(build_dir, out_dir, echo=False, prefix=PREFIX):
     """A session record with its files laid out; starts nothing. Runs that may
     overlap need prefixes of their own: stop_session() ends its prefix's server.
 
     Call open_desktop() and then, in a finally block, stop_session().
     """
-    out_dir.mkdir(parents=True, exist_ok=True)
-    for old in out_dir.iterdir():
-        if old.is_file():
-            old.unlink()
     env = dict(os.environ)
     env.update({"WINEPREFIX": str(prefix), "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=",
                 "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
     session = Session(out_dir=out_dir, build_dir=build_dir, env=env, echo=echo, prefix=prefix)
-    session.inbox = out_dir / "inbox"
-    session.inbox.mkdir(exist_ok=True)
-    for old in session.inbox.iterdir():
-        old.unlink()
-    session.transcript = out_dir / "transcript.txt"
-    session.events = out_dir / "events.tsv"
+    lay_out_files(session)
     session.demo_exe = find_executable(build_dir, "tessuvo-demo-chat.exe")
     session.tessuvo_exe = find_executable(build_dir, "tessuvo.exe")
     return session

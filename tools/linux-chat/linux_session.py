@@ -64,22 +64,13 @@ def new_session(binary, out_dir, echo=False, mode="x11"):
     if not os.access(binary, os.X_OK):
         raise S.HarnessError(f"{binary} is not an executable; build the linux preset first")
     out_dir = Path(out_dir)
-    out_dir.mkdir(parents=True, exist_ok=True)
-    for old in out_dir.iterdir():
-        if old.is_file():
-            old.unlink()
-    shutil.rmtree(out_dir / "chromium-profile", ignore_errors=True)
     env = dict(os.environ)
     for name in ("WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY"):
         env.pop(name, None)
     env.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
     session = LinuxSession(out_dir=out_dir, build_dir=binary.parent, env=env, echo=echo, mode=mode, binary=binary)
-    session.inbox = out_dir / "inbox"
-    session.inbox.mkdir(exist_ok=True)
-    for old in session.inbox.iterdir():
-        old.unlink()
-    session.transcript = out_dir / "transcript.txt"
-    session.events = out_dir / "events.tsv"
+    S.lay_out_files(session)
+    shutil.rmtree(out_dir / "chromium-profile", ignore_errors=True)
     return session
 
 
