@@ -106,9 +106,9 @@ def show(text, limit=1500):
     return repr(text if len(text) <= limit else text[:limit] + "...")
 
 
-def play_command(session, results, step, cursor, leftover_pass):
-    before = len(S.sent_lines(session))
-    appeared_at = S.send_message(session, step.message)
+def check_replies(session, results, step, before):
+    """Waits for the step's replies after the first `before` sent lines and
+    checks that exactly they were sent."""
     S.wait_until(lambda: len(S.sent_lines(session)) >= before + len(step.replies), 30,
                  f"the reply to {step.message[:40]!r}")
     # A few more passes: a second answer or any stray line would show now.
@@ -116,6 +116,12 @@ def play_command(session, results, step, cursor, leftover_pass):
     sent = S.sent_lines(session)[before:]
     results.check(sent == step.replies, f"reply to {step.message[:40]!r}: {step.why}",
                   f"  expected {show(step.replies)}\n  sent     {show(sent)}")
+
+
+def play_command(session, results, step, cursor, leftover_pass):
+    before = len(S.sent_lines(session))
+    appeared_at = S.send_message(session, step.message)
+    check_replies(session, results, step, before)
     text = session.stdout.text()
     segment, _ = strip_passes(text[cursor:], leftover_pass)
     block = E.command_pass(step.message, interim_line=len(step.replies) > 1)
@@ -148,12 +154,7 @@ def play_contended(session, results, step, cursor, leftover_pass):
                  "two passes to find the clipboard busy")
     results.check(len(S.sent_lines(session)) == before, "nothing typed while the clipboard is held")
     S.wait_released(holder, step.hold_ms / 1000 + 30)
-    S.wait_until(lambda: len(S.sent_lines(session)) >= before + len(step.replies), 30,
-                 f"the reply to {step.message[:40]!r}")
-    time.sleep(4 * INTERVAL_MS / 1000 + 0.5)
-    sent = S.sent_lines(session)[before:]
-    results.check(sent == step.replies, f"reply to {step.message[:40]!r}: {step.why}",
-                  f"  expected {show(step.replies)}\n  sent     {show(sent)}")
+    check_replies(session, results, step, before)
 
     # Standard output: the copy gesture of every busy pass with nothing after
     # it; perhaps a pass that read the placeholder (the window's own Ctrl+C
