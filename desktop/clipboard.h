@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "wide_text.h"
@@ -11,3 +12,6 @@ struct Data {
 
 Data GetClipboardText();
 bool CopyTextToClipboard(const WideString& text);
+// A number that changes whenever another program (or this one) puts something
+// on the clipboard; 0 when the platform cannot tell.
+std::uint64_t GetClipboardSequence();

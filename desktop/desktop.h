@@ -8,3 +8,4 @@
 #include "screen.h"
 #include "shell.h"
 #include "wide_text.h"
+#include "window.h"

@@ -7,7 +7,11 @@ packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev googletest libben
 # The Linux edition's end-to-end runs: the chat page in Chromium, also under Weston with Xwayland.
 packages+=(chromium fonts-noto-cjk fonts-noto-color-emoji weston xwayland)
 # The Linux edition's build (Xlib, XTest) and its X11 tests (xclip, xmodmap, setxkbmap).
-packages+=(libx11-dev libxtst-dev xclip x11-xserver-utils x11-xkb-utils)
+packages+=(libx11-dev libxtst-dev libxfixes-dev xclip x11-xserver-utils x11-xkb-utils)
+# Desktops as operators have them: input methods on a private session bus, a GTK3 entry,
+# a terminal as the decoy window, and hostile clipboard owners written with python3-xlib.
+packages+=(dbus fcitx5 fcitx5-chinese-addons fcitx5-frontend-gtk3 ibus ibus-libpinyin
+           python3-gi gir1.2-gtk-3.0 xterm python3-xlib)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -128,3 +128,5 @@ bool CopyTextToClipboard(const WideString& text) {
     CloseClipboard();
     return true;
 }
+
+std::uint64_t GetClipboardSequence() { return 0; }

@@ -24,6 +24,8 @@ static void report(bool done, const char* success, const char* warning) {
     }
 }
 
+bool PlaceCursor(int x, int y) { return SetCursorPos(lx(x), ly(y)) != FALSE; }
+
 void MoveMouseTo(int x, int y) {
     int cursorY = ly(y);
     int cursorX = lx(x);

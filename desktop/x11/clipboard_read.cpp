@@ -185,3 +185,5 @@ Data GetClipboardText() {
     }
     return result;
 }
+
+std::uint64_t GetClipboardSequence() { return 0; }

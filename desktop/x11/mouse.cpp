@@ -21,14 +21,16 @@ static bool fakeButton(bool press, bool release) {
     return SyncWithoutError(display) && queued;
 }
 
-void MoveMouseTo(int x, int y) {
+bool PlaceCursor(int x, int y) {
     int cursorY = ly(y);
     int cursorX = lx(x);
     Display* display = SharedDisplay();
-    bool done = display != nullptr &&
-                XTestFakeMotionEvent(display, -1, cursorX, cursorY, CurrentTime) != 0 &&
-                SyncWithoutError(display);
-    ReportInput(done, "[INFO]模拟鼠标移动成功\n\n", "[WARNING]模拟鼠标移动失败\n\n");
+    return display != nullptr && XTestFakeMotionEvent(display, -1, cursorX, cursorY, CurrentTime) != 0 &&
+           SyncWithoutError(display);
+}
+
+void MoveMouseTo(int x, int y) {
+    ReportInput(PlaceCursor(x, y), "[INFO]模拟鼠标移动成功\n\n", "[WARNING]模拟鼠标移动失败\n\n");
 }
 
 void SimulateMouseClick() {

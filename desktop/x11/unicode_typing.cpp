@@ -118,7 +118,9 @@ static void warnUnansweredPingOnce() {
     std::cerr << unansweredPingLine << std::flush;
 }
 
-static bool typeCodePoints(Display* display, const std::u32string& text) {
+// False when the typing failed; stopped tells whether mayGoOn cut it short.
+static bool typeCodePoints(Display* display, const std::u32string& text, const TypingGuard* mayGoOn,
+                           bool& stopped) {
     KeyboardMap map;
     if (!ReadKeyboardMap(display, map)) return false;
     TypingKeys keys;
@@ -157,6 +159,10 @@ static bool typeCodePoints(Display* display, const std::u32string& text) {
             ++position;
             continue;
         }
+        if (mayGoOn != nullptr && !(*mayGoOn)()) {
+            stopped = true;
+            break;
+        }
         position = next;
         if (!bound.empty()) {
             if (typedSincePing) roundTrip();
@@ -182,11 +188,20 @@ static bool typeCodePoints(Display* display, const std::u32string& text) {
     return done && queuedAround;
 }
 
-void SendUnicodeTextW(const WideString& text) {
-    if (text.empty()) return;
+// True unless mayGoOn stopped the typing.
+static bool typeText(const WideString& text, const TypingGuard* mayGoOn) {
+    if (text.empty()) return true;
     Display* display = SharedDisplay();
-    bool done = display != nullptr && typeCodePoints(display, CodePointsOf(text));
+    bool stopped = false;
+    bool done = display != nullptr && typeCodePoints(display, CodePointsOf(text), mayGoOn, stopped);
     ReportInput(done, nullptr, keyboardFailureLine);
+    return !stopped;
 }
 
+void SendUnicodeTextW(const WideString& text) { typeText(text, nullptr); }
+
 void SendUnicodeText(const std::string& utf8Text) { SendUnicodeTextW(UTF8ToWide(utf8Text)); }
+
+bool SendUnicodeTextGuarded(const std::string& utf8Text, const TypingGuard& mayGoOn) {
+    return typeText(UTF8ToWide(utf8Text), &mayGoOn);
+}
