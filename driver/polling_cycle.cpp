@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chat_actions.h"
+#include "chat_text_echo.h"
 #include "desktop/clipboard.h"
 #include "desktop/console.h"
 #include "desktop/input.h"
@@ -88,7 +89,7 @@ void RunPollingPass(const CalibrationSettings& settings, ResponderState& state) 
     }
 
     const std::string& message = cbt.message;
-    std::cout << "[INFO]" << "收到消息：" << message << "\n" << std::flush;
+    std::cout << "[INFO]" << "收到消息：" << VisibleControlCharacters(message) << "\n" << std::flush;
     if (message.empty() || message[0] != '/') {
         std::cout << "[INFO]" << "消息首位非'/' 该消息非指令消息 跳过" << "\n\n" << std::flush;
         return;
@@ -96,7 +97,7 @@ void RunPollingPass(const CalibrationSettings& settings, ResponderState& state) 
 
     const std::string passphrase = message.substr(1);
     std::cout << "[INFO]消息首位为'/' 该消息为指令消息\n" << std::flush;
-    std::cout << "[INFO]指令内容：" << passphrase << "\n" << std::flush;
+    std::cout << "[INFO]指令内容：" << VisibleControlCharacters(passphrase) << "\n" << std::flush;
     std::cout << "[INFO]根据指令库自动回复\n\n" << std::flush;
 
     // Nothing is evaluated while the input box lies under another window: the

@@ -256,3 +256,17 @@ TEST_F(PollingPassTest, HeldClipboardIsReportedAndTheCommandAnsweredOnceItIsFree
                                         ChatLine("pong") + copyGesture + Received("顶替") + skipped);
     EXPECT_EQ(chat->sentLines, std::vector<std::string>{"pong"});
 }
+
+TEST_F(PollingPassTest, ControlCharactersAreEscapedInTheEchoesOnlyAndTypedAsTheyAre) {
+    passphraseMap["\x1b]0;t\x07"] = "\x1b[2J\xc2\x9b";
+    ShowBubbles({u"/\x1b]0;t\x07", u"\x1b" "c\u009b"});
+    auto console = CaptureConsole();
+
+    RunPollingPass(settings, state);
+    RunPollingPass(settings, state);
+
+    EXPECT_EQ(Transcript(*console), copyGesture + Received("/\\x1b]0;t\\x07") + CommandLog("\\x1b]0;t\\x07") +
+                                        ChatLine("\x1b[2J\xc2\x9b") + copyGesture + Received("\\x1bc\\u009b") +
+                                        skipped);
+    EXPECT_EQ(chat->sentLines, std::vector<std::string>{"\x1b[2J\xc2\x9b"});
+}
