@@ -17,7 +17,13 @@
 // copies nothing yields a text that is not a command.
 static const WideString placeholderText = {static_cast<WideChar>(0x9876), static_cast<WideChar>(0x66FF)};
 
+// The longest a late copy is waited for after the pause that follows Ctrl+C,
+// and the step of that wait.
+constexpr std::uint32_t lateCopyWaitMilliseconds = 1000;
+constexpr std::uint32_t lateCopyPollMilliseconds = 10;
+
 static void CopyMessageAt(Coord messageCoord) {
+    const std::uint64_t sequenceBefore = GetClipboardSequence();
     // A triple click selects the whole bubble; the pauses give the chat client
     // time to select and to fill the clipboard.
     ClickAt(messageCoord, 200);
@@ -26,6 +32,13 @@ static void CopyMessageAt(Coord messageCoord) {
     WaitMilliseconds(100);
     SimulateHotkey(KeyControl, KeyC);
     WaitMilliseconds(80);
+    // A client busy elsewhere copies late; read before its copy lands, the
+    // command would be lost under the placeholder written next. 0 cannot tell.
+    if (sequenceBefore == 0) return;
+    for (std::uint32_t waited = 0; waited < lateCopyWaitMilliseconds && GetClipboardSequence() == sequenceBefore;
+         waited += lateCopyPollMilliseconds) {
+        WaitMilliseconds(lateCopyPollMilliseconds);
+    }
 }
 
 // Sends line unless an earlier line of the reply is held back or a window
