@@ -41,6 +41,13 @@ static void CopyMessageAt(Coord messageCoord) {
     }
 }
 
+// After a copy gesture the pointer rests on the newest bubble, and a client
+// that highlights the row under the pointer would hide the calibrated colour
+// from every later pass. The input point lies off the message rows.
+static void MovePointerOffTheBubble(const CalibrationSettings& settings) {
+    MoveMouseTo(settings.inputCoord.x, settings.inputCoord.y);
+}
+
 // Sends line unless an earlier line of the reply is held back or a window
 // check stops it; then it is held back, to go out on a later pass.
 static void SendOrHoldBack(const CalibrationSettings& settings, ResponderState& state, const std::string& line,
@@ -98,6 +105,7 @@ void RunPollingPass(const CalibrationSettings& settings, ResponderState& state) 
     }
     if (!cbt.success) {
         std::cerr << "[ERROR]" << cbt.message << "\n\n" << std::flush;
+        MovePointerOffTheBubble(settings);
         return;
     }
 
@@ -105,6 +113,7 @@ void RunPollingPass(const CalibrationSettings& settings, ResponderState& state) 
     std::cout << "[INFO]" << "收到消息：" << VisibleControlCharacters(message) << "\n" << std::flush;
     if (message.empty() || message[0] != '/') {
         std::cout << "[INFO]" << "消息首位非'/' 该消息非指令消息 跳过" << "\n\n" << std::flush;
+        MovePointerOffTheBubble(settings);
         return;
     }
 
@@ -115,7 +124,10 @@ void RunPollingPass(const CalibrationSettings& settings, ResponderState& state) 
 
     // Nothing is evaluated while the input box lies under another window: the
     // message stays the newest, and a later pass answers it.
-    if (!InputWindowStays(settings, state.warned)) return;
+    if (!InputWindowStays(settings, state.warned)) {
+        MovePointerOffTheBubble(settings);
+        return;
+    }
     AnswerCommand(settings, state, passphrase);
 }
 
