@@ -310,3 +310,28 @@ TEST_F(PollingPassTest, RowHighlightUnderThePointerDoesNotSilenceLaterPasses) {
     EXPECT_EQ(Transcript(*console), copyGesture + Received("hi") + skipped + copyGesture + Received("/hello bot") +
                                         CommandLog("hello bot") + ChatLine("我在"));
 }
+
+TEST_F(PollingPassTest, OwnReplyShownAsTheNewestBubbleIsNeverAnsweredAndLoggedOnce) {
+    // The client shows the responder's replies where incoming messages show;
+    // a selection may end with line breaks the reply did not have.
+    ShowBubbles({u"/setPassphrase 回声&/回声", u"指令添加/设置成功", u"/回声", u"/回声\n", u"/回声", u"/hello bot",
+                 u"我在", u"/hello bot"});
+    auto console = CaptureConsole();
+
+    for (int pass = 0; pass < 8; ++pass) RunPollingPass(settings, state);
+
+    const auto ownReply = [](const std::string& text) {
+        return copyGesture + Received(text) + "[INFO]消息与上一条回复相同 跳过\n\n" + pointerOffTheBubble;
+    };
+    EXPECT_EQ(Transcript(*console),
+              copyGesture + Received("/setPassphrase 回声&/回声") + CommandLog("setPassphrase 回声&/回声") +
+                  ChatLine("指令添加/设置成功") + ownReply("指令添加/设置成功") + copyGesture + Received("/回声") +
+                  CommandLog("回声") + ChatLine("/回声") + ownReply("/回声\n") +
+                  // read again: nothing more is logged
+                  copyGesture + pointerOffTheBubble +
+                  // a peer who repeats a command is answered each time
+                  copyGesture + Received("/hello bot") + CommandLog("hello bot") + ChatLine("我在") +
+                  ownReply("我在") + copyGesture + Received("/hello bot") + CommandLog("hello bot") +
+                  ChatLine("我在"));
+    EXPECT_EQ(chat->sentLines, (std::vector<std::string>{"指令添加/设置成功", "/回声", "我在", "我在"}));
+}
