@@ -1,14 +1,16 @@
 // Host soak of the responder: runs the polling pass a million times (--passes
 // N) on the simulated desktop and its virtual clock, with matches and
 // mismatches, non-commands, every built-in command, random keys set, replaced,
-// removed and looked up, and platform failures injected at random steps, as
-// well as another window over the probe or the input box or taking the focus
-// while a reply is typed. After every pass no platform resource may be held,
-// no input event may have reached another window, and the library must equal
-// an independent model's; on passes without an injected failure the replies
-// typed must be the model's (a reply held back by the window checks on the
-// next pass, whole lines only). Prints passes per second and memory at
-// checkpoints; exits 1 on the first drift, or when the heap grew after warm-up.
+// removed and looked up, platform failures injected at random steps, another
+// window over the probe or the input box or taking the focus while a reply is
+// typed, and bubbles that show the responder's own last reply. After every
+// pass no platform resource may be held, no input event may have reached
+// another window, and the library must equal an independent model's; on
+// passes without an injected failure the replies typed must be the model's (a
+// reply the window checks held back arrives on the next pass, in whole lines;
+// the responder's own reply is never taken for a message). Prints passes per
+// second and memory at checkpoints; exits 1 on the first drift, or when the
+// heap grew after warm-up.
 //   soak [--passes N] [--seed S]
 #include <malloc.h>
 #include <sys/resource.h>
@@ -60,7 +62,9 @@ static std::u16string randomKey(Random& r) {
 }
 
 static std::u16string randomValue(Random& r) {
-    static const std::u16string pieces[] = {u"pong", u"值", u"a&b", u" spaced ", u"😀", u"\"quoted\"", u"", u"multi\nline"};
+    // "/echo" makes replies that look like commands when they show as a bubble.
+    static const std::u16string pieces[] = {u"pong",         u"值", u"a&b",          u" spaced ", u"😀",
+                                            u"\"quoted\"", u"",   u"multi\nline", u"/echo"};
     return r.pick(pieces) + r.pick(pieces) + number(r.below(1000));
 }
 
@@ -77,6 +81,25 @@ static std::u16string randomMessage(Random& r) {
     if (roll < 52) return r.pick(refused);
     if (roll < 67) return u"/rmPassphrase " + randomKey(r);
     return u"/" + randomKey(r);
+}
+
+// A chat line as the client shows it: well-formed UTF-8 back to UTF-16.
+static std::u16string utf16(const std::string& text) {
+    std::u16string wide;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += static_cast<std::size_t>(length);
+        if (c >= 0x10000) {
+            wide += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            wide += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            wide += static_cast<char16_t>(c);
+        }
+    }
+    return wide;
 }
 
 // Every failure the simulation can inject by name; those a polling pass never
@@ -258,13 +281,19 @@ int main(int argc, char** argv) {
     std::uint64_t matches = 0, commands = 0, verified = 0, warnings = 0, errorLines = 0;
     std::uint64_t injections[injectionKinds] = {};
     std::vector<std::string> owed;  // reply lines the window checks held back
+    std::optional<std::string> lastReply;  // the last line sent in full, while the soak can tell
     const std::uint64_t checkpoint = options.passes >= 10 ? options.passes / 10 : 1;
     std::optional<MemoryFigures> warmedUp;
     const auto started = std::chrono::steady_clock::now();
 
     for (std::uint64_t pass = 1; pass <= options.passes; ++pass) {
         const bool match = !r.chance(15);
-        const std::u16string bubble = match ? randomMessage(r) : u"";
+        // A client may show the responder's own reply where incoming messages
+        // show, a selection of it sometimes with a line break added.
+        const bool ownReply = match && lastReply && r.chance(5);
+        const std::u16string bubble = ownReply ? utf16(*lastReply) + (r.chance(50) ? u"\n" : u"")
+                                      : match  ? randomMessage(r)
+                                               : u"";
         Sim().pixels[{probe.x, probe.y}] = match ? bubbleColour : backgroundColour;
         chat->bubbles.clear();
         if (match) chat->bubbles.push_back(bubble);
@@ -321,17 +350,24 @@ int main(int argc, char** argv) {
                 drifted(pass, options.seed, "a reply was cut short, reordered or sent twice:\n" + log);
             }
             owed.assign(expected.begin() + static_cast<std::ptrdiff_t>(sent.size()), expected.end());
+            if (!sent.empty()) lastReply = sent.back();
         } else if (injected) {
             owed.clear();  // what a platform failure let through cannot be told
+            lastReply.reset();
         } else {
             if (!match && !resend && (!log.empty() || !errors.empty())) drifted(pass, options.seed, "a mismatch printed");
-            if (match && !resend && read != SimUtf8(bubble)) {
+            if (match && !resend && !ownReply && read != SimUtf8(bubble)) {
                 drifted(pass, options.seed, "the bubble was not read:\n" + log);
+            }
+            if (ownReply && (log.find("[INFO]消息首位") != std::string::npos ||
+                             count(log, "[INFO]消息与上一条回复相同 跳过\n\n") > 1)) {
+                drifted(pass, options.seed, "the responder's own reply was taken for a message:\n" + log);
             }
             if (!errors.empty()) drifted(pass, options.seed, "standard error without a failure: " + errors);
             if (chat->sentLines != expected) drifted(pass, options.seed, "the replies typed differ:\n" + log);
             if (match && !resend && SimClipboardUnicode() != u"顶替") drifted(pass, options.seed, "no placeholder");
             if (!expected.empty()) ++verified;
+            if (!expected.empty()) lastReply = expected.back();
             owed.clear();
         }
 
