@@ -31,10 +31,12 @@ import session as S  # noqa: E402
 
 PAGE_MODES = ("slow-copy", "hover", "plain")
 # About as long as a message (228 characters) that a real client was once read
-# only in its last part from: five lines in a bubble.
+# only in its last part from: five lines in a bubble, the last one after a
+# line break. A browser's own triple click selects only the paragraph under
+# the pointer, the last one at the probe point; the page selects the bubble.
 WRAPPED_VALUE = ("长消息测试：这一条消息在气泡里折成四行以上，三击必须选中全部文字，"
                  "Ctrl+C must copy every single line of it, not the last. "
-                 "中文与 English words 交替出现，检查换行处没有丢字；"
+                 "中文与 English words 交替出现，检查换行处没有丢字；\n"
                  "The responder reads it whole, or the reply shows what was lost on the way. 到此结束。")
 EVALUATED = "[INFO]指令内容："
 OWN_REPLY_SKIPPED = "[INFO]消息与上一条回复相同 跳过\n\n"
@@ -51,12 +53,12 @@ INTERVAL_MS = 300
 def extra_steps(page_modes):
     step = conversation_test.Step
     wrapped = "/setPassphrase 长消息&" + WRAPPED_VALUE
-    steps = [step(wrapped, [E.SET_OK], f"a {len(wrapped)}-character message wrapped over four lines"),
-             step("/长消息", [WRAPPED_VALUE], "the wrapped message was read whole")]
+    steps = [step(wrapped, [E.SET_OK], f"a {len(wrapped)}-character message over five lines, one break"),
+             step("/长消息", [WRAPPED_VALUE], "the long message was read whole")]
     if "plain" in page_modes:
         steps += [step("/setPassphrase 回声&/回声", [E.SET_OK], "a stored reply that is a command"),
                   step("/回声", ["/回声"], "its reply at the probe point is not answered"),
-                  step("/回声", ["/回声"], "a peer who repeats the command is answered again")]
+                  step("/hello bot", ["我在"], "the next message after a skipped own reply")]
     return steps
 
 
