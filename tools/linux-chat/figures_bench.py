@@ -222,16 +222,23 @@ def stat_ticks(pid):
     return int(fields[11]) + int(fields[12])  # utime + stime
 
 
-def responder_figures(session, args):
-    cursor = S.calibrate(session, "基准测试开始", IDLE_INTERVAL_MS)
+def short_replies(session, args, interval_ms, settle=0.4):
+    """Calibrates at `interval_ms`, and measures args.replies short replies
+    after a warm-up one; returns the measurements and whether each was exact."""
+    cursor = S.calibrate(session, "基准测试开始", interval_ms)
     S.wait_until(lambda: session.stdout.text()[cursor:].count(E.skip_pass("基准测试开始")) >= 1, 30,
                  "the first pass")
     latency_bench.measure(session, "/hello bot", ["我在"])  # warm-up
     rows, intact = [], True
     for _ in range(args.replies):
-        ok, m = latency_bench.measure(session, "/hello bot", ["我在"])
+        ok, m = latency_bench.measure(session, "/hello bot", ["我在"], settle=settle)
         intact = intact and ok
         rows.append(m)
+    return rows, intact
+
+
+def responder_figures(session, args):
+    rows, intact = short_replies(session, args, IDLE_INTERVAL_MS)
     own = [m.own for m in rows]
     print(f"\nown overhead of a short reply (\"/hello bot\" -> \"我在\", {len(rows)} replies) above the "
           f"{rows[0].fixed:.0f} ms of fixed pauses: median {statistics.median(own):.1f} ms, "
@@ -264,19 +271,11 @@ def sender_latency(args, out_dir, page_modes):
     try:
         session = L.new_session(args.binary, out_dir, page_modes=page_modes)
         L.open_desktop(session)
-        cursor = S.calibrate(session, "基准测试开始", SENDER_INTERVAL_MS)
-        S.wait_until(lambda: session.stdout.text()[cursor:].count(E.skip_pass("基准测试开始")) >= 1, 30,
-                     "the first pass")
-        latency_bench.measure(session, "/hello bot", ["我在"])  # warm-up
-        seen, intact = [], True
-        for _ in range(args.replies):
-            ok, m = latency_bench.measure(session, "/hello bot", ["我在"], settle=1.0)
-            intact = intact and ok
-            # From the message appearing to the page showing the reply's Enter.
-            seen.append(m.total + m.window_lag)
+        rows, intact = short_replies(session, args, SENDER_INTERVAL_MS, settle=1.0)
         # One line for every message, the warm-up's included: a second answer shows here.
         intact = intact and S.sent_lines(session) == ["我在"] * (args.replies + 1)
-        return seen, intact
+        # From the message appearing to the page showing the reply's Enter.
+        return [m.total + m.window_lag for m in rows], intact
     finally:
         if session is not None:
             L.stop_session(session)
