@@ -282,8 +282,7 @@ def sender_latency(args, out_dir, page_modes):
 
 
 def sender_latency_figures(args, out_dir):
-    print(f"
-reply latency seen by the sender (\"/hello bot\" -> \"我在\", {args.replies} replies, "
+    print(f"\nreply latency seen by the sender (\"/hello bot\" -> \"我在\", {args.replies} replies, "
           f"interval {SENDER_INTERVAL_MS} ms, X11)")
     all_ok = True
     for name, modes in (("page as it is", ()), ("slow copy (300-900 ms)", ("slow-copy",))):
