@@ -222,19 +222,24 @@ def stat_ticks(pid):
     return int(fields[11]) + int(fields[12])  # utime + stime
 
 
-def short_replies(session, args, interval_ms, settle=0.4):
-    """Calibrates at `interval_ms`, and measures args.replies short replies
-    after a warm-up one; returns the measurements and whether each was exact."""
+def short_replies(session, args, interval_ms, exchanges=(("/hello bot", "我在"),), settle=0.4):
+    """Calibrates at `interval_ms`, and measures args.replies short replies,
+    to the `exchanges` (message, reply) in turn, after a warm-up with the
+    first; returns the measurements and whether every reply was exact and
+    sent once."""
     cursor = S.calibrate(session, "基准测试开始", interval_ms)
     S.wait_until(lambda: session.stdout.text()[cursor:].count(E.skip_pass("基准测试开始")) >= 1, 30,
                  "the first pass")
-    latency_bench.measure(session, "/hello bot", ["我在"])  # warm-up
-    rows, intact = [], True
-    for _ in range(args.replies):
-        ok, m = latency_bench.measure(session, "/hello bot", ["我在"], settle=settle)
+    latency_bench.measure(session, exchanges[0][0], [exchanges[0][1]])  # warm-up
+    rows, intact, expected = [], True, [exchanges[0][1]]
+    for i in range(args.replies):
+        message, reply = exchanges[i % len(exchanges)]
+        ok, m = latency_bench.measure(session, message, [reply], settle=settle)
         intact = intact and ok
         rows.append(m)
-    return rows, intact
+        expected.append(reply)
+    # A second answer to any message shows here.
+    return rows, intact and S.sent_lines(session) == expected
 
 
 def responder_figures(session, args):
@@ -271,9 +276,10 @@ def sender_latency(args, out_dir, page_modes):
     try:
         session = L.new_session(args.binary, out_dir, page_modes=page_modes)
         L.open_desktop(session)
-        rows, intact = short_replies(session, args, SENDER_INTERVAL_MS, settle=1.0)
-        # One line for every message, the warm-up's included: a second answer shows here.
-        intact = intact and S.sent_lines(session) == ["我在"] * (args.replies + 1)
+        # Two messages in turn: a read of the message before (a copy that came
+        # too late for its own pass) gives the other reply.
+        exchanges = (("/hello bot", "我在"), ("/没有这个指令", E.UNKNOWN))
+        rows, intact = short_replies(session, args, SENDER_INTERVAL_MS, exchanges, settle=1.0)
         # From the message appearing to the page showing the reply's Enter.
         return [m.total + m.window_lag for m in rows], intact
     finally:
@@ -282,8 +288,8 @@ def sender_latency(args, out_dir, page_modes):
 
 
 def sender_latency_figures(args, out_dir):
-    print(f"\nreply latency seen by the sender (\"/hello bot\" -> \"我在\", {args.replies} replies, "
-          f"interval {SENDER_INTERVAL_MS} ms, X11)")
+    print(f"\nreply latency seen by the sender (\"/hello bot\" and an unknown command in turn, "
+          f"{args.replies} replies, interval {SENDER_INTERVAL_MS} ms, X11)")
     all_ok = True
     for name, modes in (("page as it is", ()), ("slow copy (300-900 ms)", ("slow-copy",))):
         seen, intact = sender_latency(args, out_dir.parent / "-".join([out_dir.name, "sender", *modes]), modes)

@@ -89,7 +89,8 @@ def play_plain_in_plain_view(session, results, step, cursor, leftover_pass):
                  f"two skipped passes of {step.message!r}")
     segment = session.stdout.text()[cursor:]
     results.check(EVALUATED not in segment and len(S.sent_lines(session)) == before,
-                  f"{step.message!r} skipped, nothing evaluated or sent", f"  printed {conversation_test.show(segment)}")
+                  f"{step.message!r} skipped, nothing evaluated or sent",
+                  f"  printed {conversation_test.show(segment)}")
     return len(segment) + cursor, ""
 
 
