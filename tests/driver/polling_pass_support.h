@@ -29,7 +29,9 @@ inline std::string LateCopyWaitInFull() {
 }
 
 inline std::string Received(const std::string& message) { return "[INFO]收到消息：" + message + "\n"; }
-inline const std::string skipped = "[INFO]消息首位非'/' 该消息非指令消息 跳过\n\n";
+// A pass that types nothing ends with the pointer moved off the bubble.
+inline const std::string pointerOffTheBubble = Move("300,400");
+inline const std::string skipped = "[INFO]消息首位非'/' 该消息非指令消息 跳过\n\n" + pointerOffTheBubble;
 
 inline std::string CommandLog(const std::string& passphrase) {
     return "[INFO]消息首位为'/' 该消息为指令消息\n"

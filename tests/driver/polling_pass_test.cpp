@@ -100,7 +100,8 @@ TEST_F(PollingPassTest, FailedReadIsReportedAndNothingIsTyped) {
 
         RunPollingPass(settings, state);
 
-        EXPECT_EQ(Transcript(*console), copyGesture + LateCopyWaitInFull() + "<err>" + c.errors + "</err>");
+        EXPECT_EQ(Transcript(*console),
+                  copyGesture + LateCopyWaitInFull() + "<err>" + c.errors + "</err>" + pointerOffTheBubble);
         // The placeholder is written even though the read failed.
         if (!c.failing) {
             EXPECT_EQ(SimClipboardUnicode(), u"顶替");
@@ -207,7 +208,7 @@ TEST_F(PollingPassTest, ClipboardIsReadAfterThePauseThatFollowsCtrlCAndALateCopy
         std::string steps;
         for (int step = 0; step < c.extraSteps; ++step) steps += "<Sleep 10>";
         const std::string after = c.answered ? Received("/hello bot") + CommandLog("hello bot") + ChatLine("我在")
-                                             : "<err>[ERROR]剪贴板内容非文本格式\n\n</err>";
+                                             : "<err>[ERROR]剪贴板内容非文本格式\n\n</err>" + pointerOffTheBubble;
         EXPECT_EQ(Transcript(*console), copyGesture + steps + after);
         EXPECT_EQ(chat->sentLines, c.answered ? std::vector<std::string>{"我在"} : std::vector<std::string>{});
         if (c.answered) {
@@ -229,7 +230,8 @@ TEST_F(PollingPassTest, RefusedInputIsWarnedWhereItHappens) {
         // Nothing is selected or copied: the clipboard stays empty.
         {"every batch", 0,
          "<Sleep 500>" + Move("100,200") + "<Sleep 200>" + refusedClick + refusedClick + refusedClick +
-             "<Sleep 100><refused>" + refusedKeys + "<Sleep 80>" + LateCopyWaitInFull() + "<err>[ERROR]剪贴板内容非文本格式\n\n</err>",
+             "<Sleep 100><refused>" + refusedKeys + "<Sleep 80>" + LateCopyWaitInFull() + "<err>[ERROR]剪贴板内容非文本格式\n\n</err>" +
+             pointerOffTheBubble,
          {}},
         // The reply's first key-down (call 6) is lost: the chat gets a garbled
         // line, and the log says so before Enter.
@@ -271,7 +273,8 @@ TEST_F(PollingPassTest, HeldClipboardIsReportedAndTheCommandAnsweredOnceItIsFree
     RunPollingPass(settings, state);
     RunPollingPass(settings, state);
 
-    const std::string held = copyGesture + LateCopyWaitInFull() + "<err>[WARNING]文本复制失败\n\n[ERROR]无法打开剪贴板\n\n</err>";
+    const std::string held = copyGesture + LateCopyWaitInFull() +
+                             "<err>[WARNING]文本复制失败\n\n[ERROR]无法打开剪贴板\n\n</err>" + pointerOffTheBubble;
     EXPECT_EQ(Transcript(*console), held + held + copyGesture + Received("/ping") + CommandLog("ping") +
                                         ChatLine("pong") + copyGesture + LateCopyWaitInFull() + Received("顶替") +
                                         skipped);
@@ -290,4 +293,45 @@ TEST_F(PollingPassTest, ControlCharactersAreEscapedInTheEchoesOnlyAndTypedAsThey
                                         ChatLine("\x1b[2J\xc2\x9b") + copyGesture + Received("\\x1bc\\u009b") +
                                         skipped);
     EXPECT_EQ(chat->sentLines, std::vector<std::string>{"\x1b[2J\xc2\x9b"});
+}
+
+TEST_F(PollingPassTest, RowHighlightUnderThePointerDoesNotSilenceLaterPasses) {
+    ShowBubbles({u"hi", u"/hello bot"});
+    // The client highlights the message row under the pointer.
+    Sim().onGetPixel = [](int, int y) -> std::optional<COLORREF> {
+        if (Sim().cursor.y > y - 20 && Sim().cursor.y < y + 20) return 0x00D0D0D0;
+        return std::nullopt;
+    };
+    auto console = CaptureConsole();
+
+    RunPollingPass(settings, state);
+    RunPollingPass(settings, state);
+
+    EXPECT_EQ(Transcript(*console), copyGesture + Received("hi") + skipped + copyGesture + Received("/hello bot") +
+                                        CommandLog("hello bot") + ChatLine("我在"));
+}
+
+TEST_F(PollingPassTest, OwnReplyShownAsTheNewestBubbleIsNeverAnsweredAndLoggedOnce) {
+    // The client shows the responder's replies where incoming messages show;
+    // a selection may end with line breaks the reply did not have.
+    ShowBubbles({u"/setPassphrase 回声&/回声", u"指令添加/设置成功", u"/回声", u"/回声\n", u"/回声", u"/hello bot",
+                 u"我在", u"/hello bot"});
+    auto console = CaptureConsole();
+
+    for (int pass = 0; pass < 8; ++pass) RunPollingPass(settings, state);
+
+    const auto ownReply = [](const std::string& text) {
+        return copyGesture + Received(text) + "[INFO]消息与上一条回复相同 跳过\n\n" + pointerOffTheBubble;
+    };
+    EXPECT_EQ(Transcript(*console),
+              copyGesture + Received("/setPassphrase 回声&/回声") + CommandLog("setPassphrase 回声&/回声") +
+                  ChatLine("指令添加/设置成功") + ownReply("指令添加/设置成功") + copyGesture + Received("/回声") +
+                  CommandLog("回声") + ChatLine("/回声") + ownReply("/回声\n") +
+                  // read again: nothing more is logged
+                  copyGesture + pointerOffTheBubble +
+                  // a peer who repeats a command is answered each time
+                  copyGesture + Received("/hello bot") + CommandLog("hello bot") + ChatLine("我在") +
+                  ownReply("我在") + copyGesture + Received("/hello bot") + CommandLog("hello bot") +
+                  ChatLine("我在"));
+    EXPECT_EQ(chat->sentLines, (std::vector<std::string>{"指令添加/设置成功", "/回声", "我在", "我在"}));
 }
