@@ -70,7 +70,8 @@ def play_command_in_plain_view(session, results, step, cursor, leftover_pass):
     S.send_message(session, step.message)
     conversation_test.check_replies(session, results, step, before)
     segment = session.stdout.text()[cursor:]
-    block = E.command_pass(step.message, interim_line=len(step.replies) > 1)
+    # The cursor may have been taken between a pass's first line and the rest.
+    block = E.command_pass(step.message, interim_line=len(step.replies) > 1)[len(S.MOVE):]
     evaluated, skipped = segment.count(EVALUATED), segment.count(OWN_REPLY_SKIPPED)
     results.check(block in segment and evaluated == 1 and skipped == 1,
                   f"console for {step.message[:40]!r}: evaluated once, own reply skipped once",
