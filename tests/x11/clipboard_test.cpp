@@ -238,3 +238,24 @@ TEST(ClipboardSequenceTest, ChangesWhenTheClipboardChangesHandsAndOnlyThen) {
     for (int i = 0; i < 100 && !(changed = GetClipboardSequence() != theirs); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(changed);
 }
+
+// The owner thread may find another program's take-over (its SelectionClear)
+// still queued when the next write wakes it: that loss is older than the new
+// ownership and must not end it.
+TEST(ClipboardOwnershipTest, AWriteRightAfterAnotherProgramTookItHolds) {
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    Atom clipboard = XInternAtom(other, "CLIPBOARD", False);
+    int lost = 0;
+    for (int round = 0; round < 200; ++round) {
+        XSetSelectionOwner(other, clipboard, window, CurrentTime);
+        XSync(other, False);
+        std::string text = "ours " + std::to_string(round);
+        bool written = CopyTextToClipboard(UTF8ToWide(text));
+        Data read = GetClipboardText();
+        lost += !written || read.message != text;
+    }
+    EXPECT_EQ(lost, 0);
+    XCloseDisplay(other);
+}
