@@ -230,6 +230,7 @@ def short_replies(session, args, interval_ms, exchanges=(("/hello bot", "我在"
     cursor = S.calibrate(session, "基准测试开始", interval_ms)
     S.wait_until(lambda: session.stdout.text()[cursor:].count(E.skip_pass("基准测试开始")) >= 1, 30,
                  "the first pass")
+    before = len(S.sent_lines(session))  # the typing figures' lines, in the same session
     latency_bench.measure(session, exchanges[0][0], [exchanges[0][1]])  # warm-up
     rows, intact, expected = [], True, [exchanges[0][1]]
     for i in range(args.replies):
@@ -239,7 +240,7 @@ def short_replies(session, args, interval_ms, exchanges=(("/hello bot", "我在"
         rows.append(m)
         expected.append(reply)
     # A second answer to any message shows here.
-    return rows, intact and S.sent_lines(session) == expected
+    return rows, intact and S.sent_lines(session)[before:] == expected
 
 
 def responder_figures(session, args):
