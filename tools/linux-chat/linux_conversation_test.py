@@ -30,10 +30,10 @@ import expected as E  # noqa: E402
 import session as S  # noqa: E402
 
 PAGE_MODES = ("slow-copy", "hover", "plain")
-# About as long as a message (228 characters) that a real client was once read
-# only in its last part from: five lines in a bubble, the last one after a
-# line break. A browser's own triple click selects only the paragraph under
-# the pointer, the last one at the probe point; the page selects the bubble.
+# Five lines in a bubble, the last one after a line break: a browser's own
+# triple click selects only the paragraph under the pointer, the last one at
+# the probe point, where the page selects the whole bubble. Read in part, the
+# message is no command, or the stored value comes back short.
 WRAPPED_VALUE = ("长消息测试：这一条消息在气泡里折成四行以上，三击必须选中全部文字，"
                  "Ctrl+C must copy every single line of it, not the last. "
                  "中文与 English words 交替出现，检查换行处没有丢字；\n"
