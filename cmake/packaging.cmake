@@ -48,7 +48,7 @@ elseif(TESSUVO_DESKTOP STREQUAL "x11")
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # Runtime libraries (libx11-6, libxtst6, libstdc++6...) as dpkg-shlibdeps finds them.
+  # Runtime libraries (libx11-6, libxtst6, libxfixes3, libstdc++6...) as dpkg-shlibdeps finds them.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   find_program(DPKG dpkg)
   if(DPKG)

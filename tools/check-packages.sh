@@ -96,7 +96,7 @@ check_deb() {
     "$(printf 'Package: tessuvo\nVersion: %s\nArchitecture: %s' "$version" "$arch")"
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
-  check "Depends: $depends" bash -c "grep -q 'libc6' <<<'$depends' && grep -q 'libx11-6' <<<'$depends' && grep -q 'libxtst6' <<<'$depends'"
+  check "Depends: $depends" bash -c "grep -q 'libc6' <<<'$depends' && grep -q 'libx11-6' <<<'$depends' && grep -q 'libxtst6' <<<'$depends' && grep -q 'libxfixes3' <<<'$depends'"
 
   if dpkg-query -W -f='${Status}' tessuvo 2>/dev/null | grep -q 'ok installed'; then
     fail "tessuvo is installed on this machine already: remove it first (apt-get remove tessuvo)"

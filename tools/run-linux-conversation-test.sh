@@ -1,22 +1,27 @@
 #!/usr/bin/env bash
 # The Linux edition's end-to-end runs against the chat page in Chromium, each
 # on a private Xvfb display. Assumes the linux preset is built.
-#   tools/run-linux-conversation-test.sh [--xwayland | --figures] [BINARY]
+#   tools/run-linux-conversation-test.sh [--xwayland | --modes LIST | --figures] [BINARY]
 # With no option, the conversation test: BINARY (build/linux/tessuvo by
 # default) answers the page as in the Windows edition's conversation test.
 # --xwayland plays the same conversation with the page under Xwayland in
-# Weston, nested in Xvfb. --figures runs the figures benchmark (typing beside
+# Weston, nested in Xvfb. --modes plays it on X11 with the page as hard as
+# real clients: LIST is a comma list of slow-copy, hover and plain (see
+# tools/linux-chat/page.html). --figures runs the figures benchmark (typing beside
 # xdotool on X11 and under Xwayland, pixel sample, clipboard read, own
 # overhead, idle CPU), which prints figures and fails only when typed text or
 # a reply comes out wrong or it cannot run; FIGURES_X11_ONLY=1 leaves out
 # Xwayland. Logs, transcripts and screenshots go to build/linux-conversation/,
-# build/linux-conversation-xwayland/ or build/linux-figures/.
+# build/linux-conversation-xwayland/, build/linux-conversation-MODE.../ or
+# build/linux-figures/.
 # Ends with "N passed, N failed"; exits non-zero when a check failed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mode=conversation
+page_modes=""
 case ${1:-} in
   --xwayland) mode=xwayland; shift ;;
+  --modes) page_modes=${2:?--modes needs a list}; shift 2 ;;
   --figures) mode=figures; shift ;;
 esac
 binary=${1:-$root/build/linux/tessuvo}
@@ -40,6 +45,7 @@ fi
 
 options=(); out=$root/build/linux-conversation
 if [ "$mode" = xwayland ]; then options=(--xwayland); out=$root/build/linux-conversation-xwayland; fi
+if [ -n "$page_modes" ]; then options=(--modes "$page_modes"); out=$root/build/linux-conversation-${page_modes//,/-}; fi
 log=$out.log
 timeout -k 30 900 python3 "$root/tools/linux-chat/linux_conversation_test.py" "${options[@]}" --binary "$binary" \
   --out-dir "$out" | tee "$log"

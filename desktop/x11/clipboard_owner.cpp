@@ -139,6 +139,9 @@ private:
         if (event.type == SelectionRequest) {
             serve(event.xselectionrequest);
         } else if (event.type == SelectionClear && event.xselectionclear.selection == atoms_.clipboard) {
+            // A take-over that a later write of ours undid (its event was still
+            // queued when the write came) ends nothing: the server knows.
+            if (XGetSelectionOwner(display_, atoms_.clipboard) == window_) return;
             std::lock_guard<std::mutex> lock(state.mutex);
             state.owns = false;
             state.ownedText = nullptr;

@@ -186,4 +186,3 @@ Data GetClipboardText() {
     return result;
 }
 
-std::uint64_t GetClipboardSequence() { return 0; }

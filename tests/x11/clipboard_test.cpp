@@ -1,8 +1,10 @@
 // Clipboard round trips with xclip as the other program, ownership taken back,
-// a read while owning, and owners that never answer or offer no text.
+// a read while owning, owners that never answer or offer no text, and the
+// change count that other programs and our own writes move.
 // GoogleTest before Xlib, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -192,4 +194,68 @@ TEST(ClipboardReadTest, AnOwnerThatNeverAnswersEndsWithinTheLimit) {
     Data empty = GetClipboardText();
     EXPECT_FALSE(empty.success);
     EXPECT_EQ(empty.message, "剪贴板内容非文本格式");
+}
+
+TEST(ClipboardSequenceTest, ChangesWhenTheClipboardChangesHandsAndOnlyThen) {
+    ASSERT_TRUE(CopyTextToClipboard(UTF8ToWide("ours")));
+    std::uint64_t start = GetClipboardSequence();
+    ASSERT_NE(start, 0u);
+    // Reads, another selection and time change nothing.
+    EXPECT_TRUE(GetClipboardText().success);
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(other, XA_PRIMARY, window, CurrentTime);
+    XSync(other, False);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(GetClipboardSequence(), start);
+
+    std::uint64_t taken = 0;
+    {
+        XclipOwner owner("theirs");
+        ASSERT_TRUE(owner.owning());
+        taken = GetClipboardSequence();
+        EXPECT_NE(taken, start);
+        EXPECT_EQ(GetClipboardSequence(), taken);
+    }
+    // Our own writes, even of the text we serve already.
+    ASSERT_TRUE(CopyTextToClipboard(UTF8ToWide("顶替")));
+    std::uint64_t written = GetClipboardSequence();
+    EXPECT_NE(written, taken);
+    ASSERT_TRUE(CopyTextToClipboard(UTF8ToWide("顶替")));
+    std::uint64_t again = GetClipboardSequence();
+    EXPECT_NE(again, written);
+
+    // An owner that goes away leaves the clipboard empty: that is a change too.
+    Atom clipboard = XInternAtom(other, "CLIPBOARD", False);
+    XSetSelectionOwner(other, clipboard, window, CurrentTime);
+    XSync(other, False);
+    std::uint64_t theirs = GetClipboardSequence();
+    EXPECT_NE(theirs, again);
+    XCloseDisplay(other);
+    // The server sees the connection close in its own time.
+    bool changed = false;
+    for (int i = 0; i < 100 && !(changed = GetClipboardSequence() != theirs); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(changed);
+}
+
+// The owner thread may find another program's take-over (its SelectionClear)
+// still queued when the next write wakes it: that loss is older than the new
+// ownership and must not end it.
+TEST(ClipboardOwnershipTest, AWriteRightAfterAnotherProgramTookItHolds) {
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    Atom clipboard = XInternAtom(other, "CLIPBOARD", False);
+    int lost = 0;
+    for (int round = 0; round < 200; ++round) {
+        XSetSelectionOwner(other, clipboard, window, CurrentTime);
+        XSync(other, False);
+        std::string text = "ours " + std::to_string(round);
+        bool written = CopyTextToClipboard(UTF8ToWide(text));
+        Data read = GetClipboardText();
+        lost += !written || read.message != text;
+    }
+    EXPECT_EQ(lost, 0);
+    XCloseDisplay(other);
 }

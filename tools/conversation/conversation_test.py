@@ -202,10 +202,11 @@ def play_plain(session, results, step, cursor, leftover_pass):
     return len(text) - len(rest), block
 
 
-def run(args, desktop=S, desktop_name="under Wine", long_value=None):
-    """Plays the conversation on `desktop`: this harness's session module (the
-    Windows edition under Wine) or another with its new_session, open_desktop,
-    screenshot and stop_session."""
+def run(args, desktop=S, desktop_name="under Wine", long_value=None, extra_steps=()):
+    """Plays the conversation, and then `extra_steps`, on `desktop`: this
+    harness's session module (the Windows edition under Wine) or another with
+    its new_session, open_desktop, screenshot and stop_session, and perhaps
+    play_command and play_plain of its own for its steps."""
     results = Results()
     build_dir = Path(args.build_dir).resolve()
     out_dir = Path(args.out_dir).resolve()
@@ -215,7 +216,7 @@ def run(args, desktop=S, desktop_name="under Wine", long_value=None):
     try:
         session = desktop.new_session(build_dir, out_dir, echo=args.live)
         url = S.docs_url(build_dir)
-        steps = short_conversation(url) if args.short else full_conversation(url, long_value)
+        steps = short_conversation(url) if args.short else full_conversation(url, long_value) + list(extra_steps)
         desktop.open_desktop(session)
         cursor = S.calibrate(session, first_message, INTERVAL_MS)
         results.check("您的DPI：1.00(100%)\n\n" in session.stdout.text(),
@@ -228,7 +229,10 @@ def run(args, desktop=S, desktop_name="under Wine", long_value=None):
         S.wait_until(lambda: session.stdout.text()[cursor:].count(leftover) >= 2, 30,
                      "the calibration message to be skipped")
         for step in steps:
-            play = play_command if step.replies is not None else play_plain
+            if step.replies is not None:
+                play = getattr(desktop, "play_command", play_command)
+            else:
+                play = getattr(desktop, "play_plain", play_plain)
             # A desktop without a program to hold its clipboard plays the step as a plain command.
             if step.hold_ms and hasattr(desktop, "hold_clipboard"):
                 play = play_contended

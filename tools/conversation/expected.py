@@ -35,7 +35,9 @@ def copy_lines(message):
 
 
 def skip_pass(message):
-    return copy_lines(message) + "[INFO]消息首位非'/' 该消息非指令消息 跳过\n\n"
+    # The pointer then leaves the bubble for the input point, so that no hover
+    # colour of the chat client can hide the next message.
+    return copy_lines(message) + "[INFO]消息首位非'/' 该消息非指令消息 跳过\n\n" + MOVE
 
 
 def command_pass(message, interim_line=False):

@@ -11,7 +11,10 @@ side by side in one run:
 - the responder's own overhead for a short reply above the cycle's 400 ms of
   fixed pauses, from the page's input event times, as the Windows latency
   benchmark measures it;
-- the responder's idle CPU at a 1000 ms interval.
+- the responder's idle CPU at a 1000 ms interval;
+- the reply latency that the sender sees (from the message appearing on the
+  page to the reply appearing there), median and maximum, at a 300 ms
+  interval, with the page as it is and in its slow-copy mode.
 
 With --xwayland the typing and the pixel sample run again with the page under
 Xwayland in Weston, and their figures are printed beside the X11 ones.
@@ -43,6 +46,8 @@ import latency_bench  # noqa: E402
 
 S = L.S
 IDLE_INTERVAL_MS = 1000
+# The conversation test's interval: the sender's latency is measured as it plays.
+SENDER_INTERVAL_MS = 300
 CLIPBOARD_MESSAGE = "剪贴板测试 clipboard ÀÉ 😀"
 
 
@@ -217,16 +222,29 @@ def stat_ticks(pid):
     return int(fields[11]) + int(fields[12])  # utime + stime
 
 
-def responder_figures(session, args):
-    cursor = S.calibrate(session, "基准测试开始", IDLE_INTERVAL_MS)
+def short_replies(session, args, interval_ms, exchanges=(("/hello bot", "我在"),), settle=0.4):
+    """Calibrates at `interval_ms`, and measures args.replies short replies,
+    to the `exchanges` (message, reply) in turn, after a warm-up with the
+    first; returns the measurements and whether every reply was exact and
+    sent once."""
+    cursor = S.calibrate(session, "基准测试开始", interval_ms)
     S.wait_until(lambda: session.stdout.text()[cursor:].count(E.skip_pass("基准测试开始")) >= 1, 30,
                  "the first pass")
-    latency_bench.measure(session, "/hello bot", ["我在"])  # warm-up
-    rows, intact = [], True
-    for _ in range(args.replies):
-        ok, m = latency_bench.measure(session, "/hello bot", ["我在"])
+    before = len(S.sent_lines(session))  # the typing figures' lines, in the same session
+    latency_bench.measure(session, exchanges[0][0], [exchanges[0][1]])  # warm-up
+    rows, intact, expected = [], True, [exchanges[0][1]]
+    for i in range(args.replies):
+        message, reply = exchanges[i % len(exchanges)]
+        ok, m = latency_bench.measure(session, message, [reply], settle=settle)
         intact = intact and ok
         rows.append(m)
+        expected.append(reply)
+    # A second answer to any message shows here.
+    return rows, intact and S.sent_lines(session)[before:] == expected
+
+
+def responder_figures(session, args):
+    rows, intact = short_replies(session, args, IDLE_INTERVAL_MS)
     own = [m.own for m in rows]
     print(f"\nown overhead of a short reply (\"/hello bot\" -> \"我在\", {len(rows)} replies) above the "
           f"{rows[0].fixed:.0f} ms of fixed pauses: median {statistics.median(own):.1f} ms, "
@@ -252,6 +270,36 @@ def responder_figures(session, args):
     return intact and quiet and session.stderr.text() == ""
 
 
+def sender_latency(args, out_dir, page_modes):
+    """A responder of its own on a page in `page_modes`: the replies' latency
+    as the sender sees it, in ms, and whether every reply was exact."""
+    session = None
+    try:
+        session = L.new_session(args.binary, out_dir, page_modes=page_modes)
+        L.open_desktop(session)
+        # Two messages in turn: a read of the message before (a copy that came
+        # too late for its own pass) gives the other reply.
+        exchanges = (("/hello bot", "我在"), ("/没有这个指令", E.UNKNOWN))
+        rows, intact = short_replies(session, args, SENDER_INTERVAL_MS, exchanges, settle=1.0)
+        # From the message appearing to the page showing the reply's Enter.
+        return [m.total + m.window_lag for m in rows], intact
+    finally:
+        if session is not None:
+            L.stop_session(session)
+
+
+def sender_latency_figures(args, out_dir):
+    print(f"\nreply latency seen by the sender (\"/hello bot\" and an unknown command in turn, "
+          f"{args.replies} replies, interval {SENDER_INTERVAL_MS} ms, X11)")
+    all_ok = True
+    for name, modes in (("page as it is", ()), ("slow copy (300-900 ms)", ("slow-copy",))):
+        seen, intact = sender_latency(args, out_dir.parent / "-".join([out_dir.name, "sender", *modes]), modes)
+        all_ok = all_ok and intact
+        print(f"  {name:<24} median {statistics.median(seen):7.1f} ms, max {max(seen):7.1f} ms, "
+              f"min {min(seen):7.1f} ms; replies exact, each once: {'yes' if intact else 'NO'}", flush=True)
+    return all_ok
+
+
 def run(args):
     text = E.typing_test_text()
     out_dir = Path(args.out_dir).resolve()
@@ -274,6 +322,7 @@ def run(args):
     finally:
         if session is not None:
             L.stop_session(session)
+    all_ok = sender_latency_figures(args, out_dir) and all_ok
     if args.xwayland:
         session = None
         try:

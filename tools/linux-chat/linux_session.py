@@ -53,9 +53,10 @@ class LinuxSession(S.Session):
     window: str = ""              # the chat page's X window id
     origin: tuple = (0, 0)        # the page's top-left corner on the client's screen
     colours: dict = None          # from the page's ready event
+    page_modes: tuple = ()        # the chat page's modes (page.html): "slow-copy", "hover", "plain"
 
 
-def new_session(binary, out_dir, echo=False, mode="x11"):
+def new_session(binary, out_dir, echo=False, mode="x11", page_modes=()):
     """A session record with its files laid out; starts nothing.
 
     Call open_desktop() and then, in a finally block, stop_session().
@@ -68,7 +69,8 @@ def new_session(binary, out_dir, echo=False, mode="x11"):
     for name in ("WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY"):
         env.pop(name, None)
     env.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
-    session = LinuxSession(out_dir=out_dir, build_dir=binary.parent, env=env, echo=echo, mode=mode, binary=binary)
+    session = LinuxSession(out_dir=out_dir, build_dir=binary.parent, env=env, echo=echo, mode=mode, binary=binary,
+                           page_modes=tuple(page_modes))
     S.lay_out_files(session)
     shutil.rmtree(out_dir / "chromium-profile", ignore_errors=True)
     return session
@@ -211,7 +213,8 @@ def pixel_of_window(session, x, y):
 
 def _start_chromium(session):
     profile = session.out_dir / "chromium-profile"
-    args = ["chromium", *CHROMIUM_FLAGS, f"--user-data-dir={profile}", f"--app={session.chat.url}",
+    url = session.chat.url + (f"?modes={','.join(session.page_modes)}" if session.page_modes else "")
+    args = ["chromium", *CHROMIUM_FLAGS, f"--user-data-dir={profile}", f"--app={url}",
             "--window-position=0,0", f"--window-size={PAGE_SIZE[0]},{PAGE_SIZE[1]}"]
     if session.mode == "xwayland":
         args.append("--ozone-platform=x11")
