@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -19,7 +20,7 @@
 #include "x_connection.h"
 
 namespace {
-using SharedText = std::shared_ptr<const std::string>;
+using SharedText = ClipboardText;
 
 // What the main thread and the owner thread share, under the mutex.
 struct OwnerState {
@@ -33,6 +34,10 @@ struct OwnerState {
     unsigned long answered = 0;    // number of the write the thread has taken on
     bool owns = false;             // whether that write made it the owner
     SharedText ownedText;          // what it serves
+    // Who asked for the text of the newest write, and when the last request
+    // (or piece of a large text) went out; for pasting.
+    std::vector<Window> requestors;
+    ClipboardClock::time_point lastRequest;
     int wakeRead = -1;
     int wakeWrite = -1;
 };
@@ -123,14 +128,20 @@ private:
             number = state.requested;
         }
         Time now = serverTime(display_, window_, atoms_.stamp);
-        XSetSelectionOwner(display_, atoms_.clipboard, window_, now);
-        bool owns = XGetSelectionOwner(display_, atoms_.clipboard) == window_;
+        bool owns = false;
+        if (text) {
+            XSetSelectionOwner(display_, atoms_.clipboard, window_, now);
+            owns = XGetSelectionOwner(display_, atoms_.clipboard) == window_;
+        } else if (XGetSelectionOwner(display_, atoms_.clipboard) == window_) {
+            XSetSelectionOwner(display_, atoms_.clipboard, None, now);
+        }
         ownedSince_ = now;
         {
             std::lock_guard<std::mutex> lock(state.mutex);
             state.answered = number;
             state.owns = owns;
             state.ownedText = owns ? text : nullptr;
+            state.requestors.clear();
         }
         state.settled.notify_all();
     }
@@ -173,6 +184,16 @@ private:
         wrapped.xselection = reply;
         XSendEvent(display_, request.requestor, False, NoEventMask, &wrapped);
         XFlush(display_);
+        if (reply.property != None) noteRequest(request.requestor);
+    }
+
+    static void noteRequest(Window requestor) {
+        {
+            std::lock_guard<std::mutex> lock(state.mutex);
+            if (requestor != None) state.requestors.push_back(requestor);
+            state.lastRequest = ClipboardClock::now();
+        }
+        state.settled.notify_all();
     }
 
     bool answer(Window requestor, Atom property, Atom target, const SharedText& text) {
@@ -224,6 +245,7 @@ private:
             XFlush(display_);
             transfer.sent += piece;
             transfer.lastStep = std::chrono::steady_clock::now();
+            noteRequest(None);
             // The empty piece ends the transfer.
             if (piece == 0) finish(i);
             return;
@@ -291,7 +313,10 @@ static bool startOwner() {
 }
 
 bool CopyTextToClipboard(const WideString& text) {
-    auto utf8 = std::make_shared<const std::string>(WideToUtf8UpToNul(text));
+    return PutClipboardText(std::make_shared<const std::string>(WideToUtf8UpToNul(text)));
+}
+
+bool PutClipboardText(const ClipboardText& utf8) {
     std::unique_lock<std::mutex> lock(state.mutex);
     if (!state.started) {
         if (!startOwner()) return false;
@@ -305,7 +330,34 @@ bool CopyTextToClipboard(const WideString& text) {
         // The pipe is full: the thread has a wake-up pending already.
     }
     bool settled = state.settled.wait_for(lock, writeLimit, [&] { return state.failed || state.answered >= number; });
-    return settled && !state.failed && state.answered == number && state.owns;
+    return settled && !state.failed && state.answered == number && (state.owns || !utf8);
+}
+
+ClipboardText OwnedClipboardText() {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.owns ? state.ownedText : nullptr;
+}
+
+bool WaitForClipboardRequest(const std::function<bool(Window)>& fromClient, ClipboardClock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(state.mutex);
+    std::size_t seen = 0;
+    return state.settled.wait_until(lock, deadline, [&] {
+        for (; seen < state.requestors.size(); ++seen) {
+            if (fromClient(state.requestors[seen])) return true;
+        }
+        return false;
+    });
+}
+
+void WaitForClipboardQuiet(ClipboardClock::duration quiet, ClipboardClock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(state.mutex);
+    for (;;) {
+        auto quietFrom = state.lastRequest + quiet;
+        auto until = std::min(quietFrom, deadline);
+        if (ClipboardClock::now() >= until) return;
+        // A request moves lastRequest on; the loop then waits for the new end.
+        state.settled.wait_until(lock, until);
+    }
 }
 
 bool ReadOwnClipboardText(Display* display, std::string& text) {
