@@ -34,8 +34,10 @@ struct OwnerState {
     unsigned long answered = 0;    // number of the write the thread has taken on
     bool owns = false;             // whether that write made it the owner
     SharedText ownedText;          // what it serves
-    // Who asked for the text of the newest write, and when the last request
-    // (or piece of a large text) went out; for pasting.
+    // Who was given the text of the newest write (TARGETS and TIMESTAMP do
+    // not count: a client asks for them before it reads, and may then take a
+    // while), and when the last request or piece of a large text was
+    // answered; for pasting.
     std::vector<Window> requestors;
     ClipboardClock::time_point lastRequest;
     int wakeRead = -1;
@@ -184,13 +186,17 @@ private:
         wrapped.xselection = reply;
         XSendEvent(display_, request.requestor, False, NoEventMask, &wrapped);
         XFlush(display_);
-        if (reply.property != None) noteRequest(request.requestor);
+        if (reply.property != None) {
+            bool gaveText = request.target != atoms_.targets && request.target != atoms_.timestamp;
+            noteRequest(gaveText ? request.requestor : None);
+        }
     }
 
-    static void noteRequest(Window requestor) {
+    // readText: the window that was given the text, or None.
+    static void noteRequest(Window readText) {
         {
             std::lock_guard<std::mutex> lock(state.mutex);
-            if (requestor != None) state.requestors.push_back(requestor);
+            if (readText != None) state.requestors.push_back(readText);
             state.lastRequest = ClipboardClock::now();
         }
         state.settled.notify_all();

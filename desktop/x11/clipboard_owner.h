@@ -22,8 +22,8 @@ ClipboardText OwnedClipboardText();
 // Puts text on the clipboard; nullptr gives the clipboard up. True when the
 // owner thread has done so (for a text: when the program owns the clipboard).
 bool PutClipboardText(const ClipboardText& text);
-// Waits until a window for which fromClient holds has asked for the text put
-// last, or until the deadline; true when one has.
+// Waits until a window for which fromClient holds has been given the text
+// put last (not just its TARGETS), or until the deadline; true when one has.
 bool WaitForClipboardRequest(const std::function<bool(Window)>& fromClient, ClipboardClock::time_point deadline);
 // Waits until quiet has passed since the last request for the program's text
 // (or the last piece of a large one), or until the deadline.

@@ -89,13 +89,19 @@ def _start_fcitx5(session, home):
     session.im_ready_seconds = time.monotonic() - started
 
 
+def _set_ibus_engine(session):
+    # "ibus engine NAME" may report a failure and still set it: the engine's name tells.
+    _run(session, "ibus", "engine", "libpinyin")
+    return _run(session, "ibus", "engine")[1].strip() == "libpinyin"
+
+
 def _start_ibus(session, home):
     with open(session.out_dir / "ibus.log", "wb") as log:
         S._start_process(session, "ibus-daemon", ["ibus-daemon", "--xim", "--replace", "--panel=disable"],
                          stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
     started = time.monotonic()
     S.wait_until(lambda: _name_has_owner(session, "org.freedesktop.IBus"), 30, "ibus on the session bus")
-    S.wait_until(lambda: _run(session, "ibus", "engine", "libpinyin")[0] == 0, 30, "the libpinyin engine")
+    S.wait_until(lambda: _set_ibus_engine(session), 30, "the libpinyin engine")
     session.im_ready_seconds = time.monotonic() - started
 
 
@@ -139,7 +145,7 @@ def switch_to_pinyin(session):
     if session.input_method == "fcitx5":
         _call(session, FCITX, "/controller", "org.fcitx.Fcitx.Controller1.Activate")
     else:
-        _run(session, "ibus", "engine", "libpinyin")
+        _set_ibus_engine(session)
     time.sleep(0.3)
 
 
