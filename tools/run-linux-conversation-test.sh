@@ -36,7 +36,7 @@ if [ "$mode" = figures ]; then
   [ "${FIGURES_X11_ONLY:-0}" = 1 ] && xwayland=()
   if timeout -k 30 900 python3 "$root/tools/linux-chat/figures_bench.py" "${xwayland[@]}" --binary "$binary" \
       --out-dir "$root/build/linux-figures" &&
-     timeout -k 30 900 python3 "$root/tools/linux-chat/paste_figures.py" --binary "$binary" \
+     timeout -k 30 1800 python3 "$root/tools/linux-chat/paste_figures.py" --binary "$binary" \
       --out-dir "$root/build/linux-paste-figures"; then
     echo "1 passed, 0 failed"
     exit 0

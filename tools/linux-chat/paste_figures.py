@@ -31,10 +31,44 @@ S = L.S
 HERE = Path(__file__).resolve().parent
 
 
+def type_runs(session, name, runs, text, type_once):
+    """figures_bench.type_runs with short waits: with Pinyin on, the first
+    Return only commits the letters typed so far, and a second one sends."""
+    record = F.TypingRuns(name)
+    for _ in range(runs):
+        before = len(S.sent_lines(session))
+        record.seconds.append(type_once())
+        sent = None
+        for _ in range(2):
+            try:
+                S.wait_until(lambda: len(S.sent_lines(session)) > before, 2, "the line to be sent")
+                sent = S.sent_lines(session)[before]
+                break
+            except S.HarnessError:
+                F.xdotool(session, "key", "Return")
+        if sent is None:
+            F.xdotool(session, "mousemove", *session.input_point, "click", "1", "key", "Escape", "ctrl+a", "BackSpace")
+        record.distances.append(len(text) if sent is None else F.edit_distance(text, sent))
+        time.sleep(0.2)
+    return record
+
+
 def ours(session, bench, runs, text, verb, name):
     def once():
         return float(bench.command(verb, *session.input_point)[2])
-    return F.type_runs(session, name, runs, text, once)
+    return type_runs(session, name, runs, text, once)
+
+
+def by_xdotool(session, runs, text):
+    def once():
+        F.xdotool(session, "mousemove", *session.input_point, "click", "1")
+        time.sleep(0.05)
+        start = time.monotonic()
+        F.xdotool(session, "type", "--delay", "0", "--", text)
+        seconds = time.monotonic() - start
+        F.xdotool(session, "key", "Return")
+        return seconds
+    return type_runs(session, "xdotool type --delay 0", runs, text, once)
 
 
 def require_key_path(session):
@@ -56,7 +90,8 @@ def open_gtk_entry(session, kind):
     L._start_xvfb(session)
     if kind:
         IM.start(session, kind)
-    entry = S._start_process(session, "gtk-entry", [sys.executable, str(HERE / "gtk_entry.py"), str(session.transcript)],
+    # The system's Python, which has PyGObject (python3-gi), whatever runs this script.
+    entry = S._start_process(session, "gtk-entry", ["/usr/bin/python3", str(HERE / "gtk_entry.py"), str(session.transcript)],
                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
     ready, _, _ = select.select([entry.stdout], [], [], 30)
     line = entry.stdout.readline().decode() if ready else ""
@@ -83,7 +118,7 @@ def measure(args, text, text_file, client, kind):
                     ours(session, bench, args.runs, text, "keys", "tessuvo typed keys")]
         finally:
             bench.close()
-        rows.append(F.by_xdotool(session, args.runs, text, 0))
+        rows.append(by_xdotool(session, args.runs, text))
         L.screenshot(session, "end")
         return rows
     finally:
@@ -109,16 +144,19 @@ def main():
     text_file.write_bytes(text.encode("utf-8"))
     clients = ["chromium"] if args.no_gtk else ["chromium", "gtk3"]
     table, ok = [], True
-    try:
-        for client in clients:
-            for kind in (None, "fcitx5"):
+    for client in clients:
+        for kind in (None, "fcitx5"):
+            label = ("Chr" if client == "chromium" else "GTK3") + ("/py" if kind else "")
+            try:
                 rows = measure(args, text, text_file, client, kind)
-                label = ("Chr" if client == "chromium" else "GTK3") + ("/py" if kind else "")
-                table.append((label, rows))
-                ok = ok and all(d == 0 for d in rows[0].distances)
-    except (S.HarnessError, OSError, ValueError, subprocess.SubprocessError) as error:
-        print(f"the paste figures could not run: {error}")
-        return 1
+            except (S.HarnessError, OSError, ValueError, subprocess.SubprocessError) as error:
+                print(f"{label}: the paste figures could not run: {error}", flush=True)
+                ok = False
+                continue
+            table.append((label, rows))
+            ok = ok and all(d == 0 for d in rows[0].distances)
+            F.typing_table([(label, rows)], len(text))  # as it comes, in case a later desktop fails
+    print("\nall together:")
     F.typing_table(table, len(text))
     print("  Chr = Chromium's chat page, GTK3 = a GTK3 entry; /py = fcitx5 in Pinyin mode in the key path\n"
           "  (tessuvo paste includes the 50 ms quiet wait after the client's last request and the ping)")
