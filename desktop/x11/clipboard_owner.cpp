@@ -40,6 +40,11 @@ struct OwnerState {
     // answered; for pasting.
     std::vector<Window> requestors;
     ClipboardClock::time_point lastRequest;
+    // A text to put on the clipboard once requests have stopped for a while.
+    bool deferred = false;
+    SharedText deferredText;
+    ClipboardClock::time_point deferredSince;
+    ClipboardClock::duration deferredQuiet{};
     int wakeRead = -1;
     int wakeWrite = -1;
 };
@@ -62,6 +67,14 @@ struct Transfer {
 static OwnerState state;
 static constexpr auto writeLimit = std::chrono::seconds(1);
 static constexpr auto transferLimit = std::chrono::seconds(5);
+// A client that keeps asking cannot keep a deferred text off the clipboard longer.
+static constexpr auto deferredLimit = std::chrono::seconds(3);
+
+// When the deferred text is due; the caller holds the mutex.
+static ClipboardClock::time_point deferredDue() {
+    return std::min(std::max(state.lastRequest, state.deferredSince) + state.deferredQuiet,
+                    state.deferredSince + deferredLimit);
+}
 
 static OwnerAtoms internAtoms(Display* display) {
     char* names[] = {const_cast<char*>("CLIPBOARD"),   const_cast<char*>("TARGETS"),
@@ -110,34 +123,38 @@ public:
             dropStalledTransfers();
             TakeXError();  // a requestor that went away; nothing to do about it
             pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wakeRead, POLLIN, 0}};
-            poll(fds, 2, transfers_.empty() ? -1 : 1000);
+            poll(fds, 2, pollTimeout());
             if ((fds[1].revents & POLLIN) != 0) {
                 char drained[64];
                 while (read(wakeRead, drained, sizeof drained) > 0) {
                 }
                 takeNewText();
             }
+            takeDeferredTextWhenDue();
         }
     }
 
 private:
+    int pollTimeout() {
+        int timeout = transfers_.empty() ? -1 : 1000;
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (!state.deferred) return timeout;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deferredDue() - ClipboardClock::now());
+        int due = static_cast<int>(std::max<long long>(0, left.count()) + 1);
+        return timeout < 0 ? due : std::min(timeout, due);
+    }
+
     void takeNewText() {
         SharedText text;
         unsigned long number = 0;
         {
             std::lock_guard<std::mutex> lock(state.mutex);
+            // A wake-up for a deferred text only: the current one stays.
+            if (state.requested == state.answered) return;
             text = state.requestedText;
             number = state.requested;
         }
-        Time now = serverTime(display_, window_, atoms_.stamp);
-        bool owns = false;
-        if (text) {
-            XSetSelectionOwner(display_, atoms_.clipboard, window_, now);
-            owns = XGetSelectionOwner(display_, atoms_.clipboard) == window_;
-        } else if (XGetSelectionOwner(display_, atoms_.clipboard) == window_) {
-            XSetSelectionOwner(display_, atoms_.clipboard, None, now);
-        }
-        ownedSince_ = now;
+        bool owns = own(text);
         {
             std::lock_guard<std::mutex> lock(state.mutex);
             state.answered = number;
@@ -148,6 +165,35 @@ private:
         state.settled.notify_all();
     }
 
+    void takeDeferredTextWhenDue() {
+        SharedText text;
+        {
+            std::lock_guard<std::mutex> lock(state.mutex);
+            if (!state.deferred || ClipboardClock::now() < deferredDue()) return;
+            state.deferred = false;
+            text = state.deferredText;
+        }
+        bool owns = own(text);
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.owns = owns;
+        state.ownedText = owns ? text : nullptr;
+        state.requestors.clear();
+    }
+
+    // Makes text the clipboard's (nullptr: gives the clipboard up); true when it owns it now.
+    bool own(const SharedText& text) {
+        Time now = serverTime(display_, window_, atoms_.stamp);
+        bool owns = false;
+        if (text) {
+            XSetSelectionOwner(display_, atoms_.clipboard, window_, now);
+            owns = XGetSelectionOwner(display_, atoms_.clipboard) == window_;
+        } else if (XGetSelectionOwner(display_, atoms_.clipboard) == window_) {
+            XSetSelectionOwner(display_, atoms_.clipboard, None, now);
+        }
+        ownedSince_ = now;
+        return owns;
+    }
+
     void handle(const XEvent& event) {
         if (event.type == SelectionRequest) {
             serve(event.xselectionrequest);
@@ -155,6 +201,7 @@ private:
             std::lock_guard<std::mutex> lock(state.mutex);
             state.owns = false;
             state.ownedText = nullptr;
+            state.deferred = false;  // another program's text is newer
         } else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete) {
             continueTransfer(event.xproperty.window, event.xproperty.atom);
         }
@@ -324,6 +371,7 @@ bool CopyTextToClipboard(const WideString& text) {
 
 bool PutClipboardText(const ClipboardText& utf8) {
     std::unique_lock<std::mutex> lock(state.mutex);
+    state.deferred = false;
     if (!state.started) {
         if (!startOwner()) return false;
         state.started = true;
@@ -341,7 +389,21 @@ bool PutClipboardText(const ClipboardText& utf8) {
 
 ClipboardText OwnedClipboardText() {
     std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.deferred) return state.deferredText;
     return state.owns ? state.ownedText : nullptr;
+}
+
+void PutClipboardTextWhenQuiet(const ClipboardText& text, ClipboardClock::duration quiet) {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.started || state.failed) return;
+    state.deferred = true;
+    state.deferredText = text;
+    state.deferredSince = ClipboardClock::now();
+    state.deferredQuiet = quiet;
+    char wake = 1;
+    if (write(state.wakeWrite, &wake, 1) < 0) {
+        // The pipe is full: the thread has a wake-up pending already.
+    }
 }
 
 bool WaitForClipboardRequest(const std::function<bool(Window)>& fromClient, ClipboardClock::time_point deadline) {
@@ -369,6 +431,14 @@ void WaitForClipboardQuiet(ClipboardClock::duration quiet, ClipboardClock::time_
 bool ReadOwnClipboardText(Display* display, std::string& text) {
     Window window = None;
     SharedText owned;
+    bool deferred = false;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        deferred = state.deferred;
+        owned = state.deferredText;
+    }
+    // A read comes long after the paste it follows: the deferred text goes on now.
+    if (deferred) PutClipboardText(owned);
     {
         std::lock_guard<std::mutex> lock(state.mutex);
         window = state.window;

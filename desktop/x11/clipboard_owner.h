@@ -22,6 +22,12 @@ ClipboardText OwnedClipboardText();
 // Puts text on the clipboard; nullptr gives the clipboard up. True when the
 // owner thread has done so (for a text: when the program owns the clipboard).
 bool PutClipboardText(const ClipboardText& text);
+// Puts text on the clipboard (nullptr: gives it up) once quiet has passed with
+// no request for the current one (at most a few seconds): a client may still
+// be reading the current text. Until then OwnedClipboardText gives it and a
+// read of the program's own text puts it on at once; a write, or another
+// program taking the clipboard, cancels it.
+void PutClipboardTextWhenQuiet(const ClipboardText& text, ClipboardClock::duration quiet);
 // Waits until a window for which fromClient holds has been given the text
 // put last (not just its TARGETS), or until the deadline; true when one has.
 bool WaitForClipboardRequest(const std::function<bool(Window)>& fromClient, ClipboardClock::time_point deadline);

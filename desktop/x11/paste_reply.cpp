@@ -24,6 +24,11 @@ static constexpr auto firstRequestLimit = std::chrono::seconds(1);
 static constexpr auto quietAfterRequests = std::chrono::milliseconds(50);
 // A client that keeps asking cannot hold the reply back longer than this.
 static constexpr auto quietLimit = std::chrono::seconds(2);
+// Chromium reads a paste in steps; on a busy machine they can lie well over
+// 50 ms apart, and a clipboard that changes in between loses the paste. So
+// the previous text goes back only once the requests have stopped this long
+// (the next pass's read puts it back at once if it comes first).
+static constexpr auto quietBeforeRestore = std::chrono::milliseconds(500);
 
 // What typing would give: the characters no key types are left out of the
 // paste as well, so both ways deliver the same text.
@@ -60,6 +65,11 @@ struct ClipboardRestore {
     bool pending = true;
     void now() {
         if (pending) PutClipboardText(previous);
+        pending = false;
+    }
+    // After a paste, while the client may still be reading the reply.
+    void onceQuiet() {
+        if (pending) PutClipboardTextWhenQuiet(previous, quietBeforeRestore);
         pending = false;
     }
     ~ClipboardRestore() { now(); }
@@ -100,6 +110,7 @@ static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn) {
     // also handled the paste before Enter comes. A client that does not answer
     // costs the ping's bounded wait.
     PingTargets(display, FindPingTargets(display));
+    restore.onceQuiet();
     return true;
 }
 

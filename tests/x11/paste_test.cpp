@@ -1,5 +1,6 @@
 // Replies are pasted: the text goes on the clipboard, Ctrl+V is pressed, and
-// the clipboard gets back what it held before. A clipboard manager that reads
+// the clipboard gets back what it held before: for other programs once they
+// have stopped asking for a while, for the program's own next read at once. A clipboard manager that reads
 // every new clipboard is present throughout, so that only the focused
 // client's own request counts as the paste. A client that ignores Ctrl+V gets
 // the reply typed, with one warning.
@@ -53,7 +54,21 @@ TEST_P(PasteTest, ArrivesExactlyInOnePasteAndThePlaceholderGoesBack) {
     EXPECT_EQ(window.pastes(), 1);
     EXPECT_EQ(window.endKeys(), 0);  // nothing typed
     EXPECT_EQ(output.err, "");
+    EXPECT_EQ(CommandOutput("sleep 0.5; timeout 5 xclip -o -selection clipboard"), placeholder);
+}
+
+// The next pass's read comes before the clipboard has been quiet for long:
+// it reads the placeholder all the same, never the reply.
+TEST(PasteTest, AReadRightAfterThePasteGivesThePlaceholder) {
+    TestWindow window(chatClient(true));
+    ASSERT_TRUE(window.ready());
+    ASSERT_TRUE(CopyTextToClipboard(UTF8ToWide(placeholder)));
+    SendUnicodeText("reply");
+    Data read = GetClipboardText();
+    EXPECT_TRUE(read.success);
+    EXPECT_EQ(read.message, placeholder);
     EXPECT_EQ(CommandOutput("timeout 5 xclip -o -selection clipboard"), placeholder);
+    EXPECT_EQ(window.settledText(), "reply");
 }
 
 INSTANTIATE_TEST_SUITE_P(
