@@ -27,8 +27,12 @@ static constexpr auto quietLimit = std::chrono::seconds(2);
 // Chromium reads a paste in steps; on a busy machine they can lie well over
 // 50 ms apart, and a clipboard that changes in between loses the paste. So
 // the previous text goes back only once the requests have stopped this long
-// (the next pass's read puts it back at once if it comes first).
-static constexpr auto quietBeforeRestore = std::chrono::milliseconds(500);
+// (the next pass's read puts it back at once if it comes first). It must
+// still come well before the next pass's Ctrl+C (at least the interval and
+// 300 ms of the copy gesture's pauses after Enter): a clipboard taken after
+// the client's copy key but before the client handles it makes the server
+// ignore the client's claim, and the copy is lost.
+static constexpr auto quietBeforeRestore = std::chrono::milliseconds(200);
 
 // What typing would give: the characters no key types are left out of the
 // paste as well, so both ways deliver the same text.
