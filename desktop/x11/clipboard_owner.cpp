@@ -69,6 +69,8 @@ static constexpr auto writeLimit = std::chrono::seconds(1);
 static constexpr auto transferLimit = std::chrono::seconds(5);
 // A client that keeps asking cannot keep a deferred text off the clipboard longer.
 static constexpr auto deferredLimit = std::chrono::seconds(3);
+// How long a read waits for a client that takes the clipboard late.
+static constexpr auto lateCopyLimit = std::chrono::milliseconds(250);
 
 // When the deferred text is due; the caller holds the mutex.
 static ClipboardClock::time_point deferredDue() {
@@ -198,10 +200,13 @@ private:
         if (event.type == SelectionRequest) {
             serve(event.xselectionrequest);
         } else if (event.type == SelectionClear && event.xselectionclear.selection == atoms_.clipboard) {
-            std::lock_guard<std::mutex> lock(state.mutex);
-            state.owns = false;
-            state.ownedText = nullptr;
-            state.deferred = false;  // another program's text is newer
+            {
+                std::lock_guard<std::mutex> lock(state.mutex);
+                state.owns = false;
+                state.ownedText = nullptr;
+                state.deferred = false;  // another program's text is newer
+            }
+            state.settled.notify_all();
         } else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete) {
             continueTransfer(event.xproperty.window, event.xproperty.atom);
         }
@@ -440,9 +445,12 @@ bool ReadOwnClipboardText(Display* display, std::string& text) {
     // A read comes long after the paste it follows: the deferred text goes on now.
     if (deferred) PutClipboardText(owned);
     {
-        std::lock_guard<std::mutex> lock(state.mutex);
+        // The copy key reaches a client through its input method first: the
+        // client may take the clipboard a while after the read comes.
+        std::unique_lock<std::mutex> lock(state.mutex);
+        state.settled.wait_for(lock, lateCopyLimit, [] { return !state.owns; });
         window = state.window;
-        owned = state.ownedText;
+        owned = state.owns ? state.ownedText : nullptr;
     }
     if (window == None || !owned) return false;
     static Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
