@@ -10,7 +10,7 @@ packages+=(chromium fonts-noto-cjk fonts-noto-color-emoji weston xwayland)
 packages+=(libx11-dev libxtst-dev libxfixes-dev xclip x11-xserver-utils x11-xkb-utils)
 # Desktops as operators have them: input methods on a private session bus, a GTK3 entry,
 # a terminal as the decoy window, and hostile clipboard owners written with python3-xlib.
-packages+=(dbus fcitx5 fcitx5-chinese-addons fcitx5-frontend-gtk3 ibus ibus-libpinyin
+packages+=(dbus fcitx5 fcitx5-chinese-addons fcitx5-frontend-gtk3 ibus ibus-gtk3 ibus-libpinyin
            python3-gi gir1.2-gtk-3.0 xterm python3-xlib)
 missing=()
 for p in "${packages[@]}"; do

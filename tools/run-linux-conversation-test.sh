@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # The Linux edition's end-to-end runs against the chat page in Chromium, each
 # on a private Xvfb display. Assumes the linux preset is built.
-#   tools/run-linux-conversation-test.sh [--xwayland | --modes LIST | --figures] [BINARY]
+#   tools/run-linux-conversation-test.sh [--xwayland | --modes LIST | --input-methods | --figures] [BINARY]
 # With no option, the conversation test: BINARY (build/linux/tessuvo by
 # default) answers the page as in the Windows edition's conversation test.
 # --xwayland plays the same conversation with the page under Xwayland in
 # Weston, nested in Xvfb. --modes plays it on X11 with the page as hard as
 # real clients: LIST is a comma list of slow-copy, hover and plain (see
-# tools/linux-chat/page.html). --figures runs the figures benchmark (typing beside
-# xdotool on X11 and under Xwayland, pixel sample, clipboard read, own
-# overhead, idle CPU), which prints figures and fails only when typed text or
-# a reply comes out wrong or it cannot run; FIGURES_X11_ONLY=1 leaves out
-# Xwayland. Logs, transcripts and screenshots go to build/linux-conversation/,
-# build/linux-conversation-xwayland/, build/linux-conversation-MODE.../ or
-# build/linux-figures/.
+# tools/linux-chat/page.html). --input-methods plays it with fcitx5 and then
+# ibus in Pinyin mode in Chromium's key path (each on a private session bus),
+# and a shorter round in English mode. --figures runs the figures benchmark
+# (typing beside xdotool on X11 and under Xwayland, pixel sample, clipboard
+# read, own overhead, idle CPU), which prints figures and fails only when typed
+# text or a reply comes out wrong or it cannot run; FIGURES_X11_ONLY=1 leaves
+# out Xwayland; then the paste figures (paste, typed keys and xdotool side by
+# side, with and without fcitx5 Pinyin, in Chromium and a GTK3 entry). Logs,
+# transcripts and screenshots go to build/linux-conversation/,
+# build/linux-conversation-xwayland/, build/linux-conversation-MODE.../,
+# build/linux-conversation-input-methods/, or build/linux-figures/ and
+# build/linux-paste-figures/.
 # Ends with "N passed, N failed"; exits non-zero when a check failed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,6 +27,7 @@ page_modes=""
 case ${1:-} in
   --xwayland) mode=xwayland; shift ;;
   --modes) page_modes=${2:?--modes needs a list}; shift 2 ;;
+  --input-methods) mode=input-methods; shift ;;
   --figures) mode=figures; shift ;;
 esac
 binary=${1:-$root/build/linux/tessuvo}
@@ -34,7 +40,9 @@ if [ "$mode" = figures ]; then
   xwayland=(--xwayland)
   [ "${FIGURES_X11_ONLY:-0}" = 1 ] && xwayland=()
   if timeout -k 30 900 python3 "$root/tools/linux-chat/figures_bench.py" "${xwayland[@]}" --binary "$binary" \
-      --out-dir "$root/build/linux-figures"; then
+      --out-dir "$root/build/linux-figures" &&
+     timeout -k 30 1800 python3 "$root/tools/linux-chat/paste_figures.py" --binary "$binary" \
+      --out-dir "$root/build/linux-paste-figures"; then
     echo "1 passed, 0 failed"
     exit 0
   fi
@@ -43,11 +51,12 @@ if [ "$mode" = figures ]; then
   exit 1
 fi
 
-options=(); out=$root/build/linux-conversation
+options=(); out=$root/build/linux-conversation; script=linux_conversation_test.py
 if [ "$mode" = xwayland ]; then options=(--xwayland); out=$root/build/linux-conversation-xwayland; fi
 if [ -n "$page_modes" ]; then options=(--modes "$page_modes"); out=$root/build/linux-conversation-${page_modes//,/-}; fi
+if [ "$mode" = input-methods ]; then script=input_method_test.py; out=$root/build/linux-conversation-input-methods; fi
 log=$out.log
-timeout -k 30 900 python3 "$root/tools/linux-chat/linux_conversation_test.py" "${options[@]}" --binary "$binary" \
+timeout -k 30 900 python3 "$root/tools/linux-chat/$script" "${options[@]}" --binary "$binary" \
   --out-dir "$out" | tee "$log"
 summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1)
 if [ -z "$summary" ]; then

@@ -1,7 +1,9 @@
 // The responder's own typing, copying and pixel sampling, driven from a
 // benchmark script against a real chat client: tools/linux-chat/figures_bench.py
 // starts it and tells it on standard input what to do, one command a line:
-//   type X Y     click at (X, Y), type the text of TEXT_FILE, press Enter
+//   type X Y     click at (X, Y), put the text of TEXT_FILE in as replies go
+//                in (pasted), press Enter
+//   keys X Y     the same, typed with keys (the way for a client that does not paste)
 //   copy X Y     select the bubble at (X, Y) with three clicks, Ctrl+C, then
 //                time one clipboard read
 //   pixel X Y    time 1,000 samples of the pixel at (X, Y)
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "desktop/desktop.h"
+#include "desktop/x11/unicode_typing.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -42,12 +45,16 @@ static std::string Hex(const std::string& bytes) {
     return hex.empty() ? "-" : hex;
 }
 
-static void TypeAt(int x, int y, const std::string& text) {
+static void TypeAt(int x, int y, const std::string& text, bool withKeys) {
     MoveMouseTo(x, y);
     WaitMilliseconds(20);
     SimulateMouseClick();
     const Clock::time_point start = Clock::now();
-    SendUnicodeText(text);
+    if (withKeys) {
+        TypeUnicodeText(UTF8ToWide(text), nullptr);
+    } else {
+        SendUnicodeText(text);
+    }
     const double seconds = SecondsSince(start);
     SimulateKeyPress(KeyReturn, false);
     std::cout << "result typed " << CodePoints(text) << ' ' << seconds << std::endl;
@@ -107,8 +114,8 @@ int main(int argc, char** argv) {
         int y = 0;
         if (!(command >> verb >> x >> y)) {
             std::cout << "result error bad command" << std::endl;
-        } else if (verb == "type") {
-            TypeAt(x, y, text);
+        } else if (verb == "type" || verb == "keys") {
+            TypeAt(x, y, text, verb == "keys");
         } else if (verb == "copy") {
             CopyAt(x, y);
         } else if (verb == "pixel") {

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -19,7 +20,7 @@
 #include "x_connection.h"
 
 namespace {
-using SharedText = std::shared_ptr<const std::string>;
+using SharedText = ClipboardText;
 
 // What the main thread and the owner thread share, under the mutex.
 struct OwnerState {
@@ -33,6 +34,17 @@ struct OwnerState {
     unsigned long answered = 0;    // number of the write the thread has taken on
     bool owns = false;             // whether that write made it the owner
     SharedText ownedText;          // what it serves
+    // Who was given the text of the newest write (TARGETS and TIMESTAMP do
+    // not count: a client asks for them before it reads, and may then take a
+    // while), and when the last request or piece of a large text was
+    // answered; for pasting.
+    std::vector<Window> requestors;
+    ClipboardClock::time_point lastRequest;
+    // A text to put on the clipboard once requests have stopped for a while.
+    bool deferred = false;
+    SharedText deferredText;
+    ClipboardClock::time_point deferredSince;
+    ClipboardClock::duration deferredQuiet{};
     int wakeRead = -1;
     int wakeWrite = -1;
 };
@@ -55,6 +67,16 @@ struct Transfer {
 static OwnerState state;
 static constexpr auto writeLimit = std::chrono::seconds(1);
 static constexpr auto transferLimit = std::chrono::seconds(5);
+// A client that keeps asking cannot keep a deferred text off the clipboard longer.
+static constexpr auto deferredLimit = std::chrono::seconds(3);
+// How long a read waits for a client that takes the clipboard late.
+static constexpr auto lateCopyLimit = std::chrono::milliseconds(250);
+
+// When the deferred text is due; the caller holds the mutex.
+static ClipboardClock::time_point deferredDue() {
+    return std::min(std::max(state.lastRequest, state.deferredSince) + state.deferredQuiet,
+                    state.deferredSince + deferredLimit);
+}
 
 static OwnerAtoms internAtoms(Display* display) {
     char* names[] = {const_cast<char*>("CLIPBOARD"),   const_cast<char*>("TARGETS"),
@@ -103,36 +125,75 @@ public:
             dropStalledTransfers();
             TakeXError();  // a requestor that went away; nothing to do about it
             pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wakeRead, POLLIN, 0}};
-            poll(fds, 2, transfers_.empty() ? -1 : 1000);
+            poll(fds, 2, pollTimeout());
             if ((fds[1].revents & POLLIN) != 0) {
                 char drained[64];
                 while (read(wakeRead, drained, sizeof drained) > 0) {
                 }
                 takeNewText();
             }
+            takeDeferredTextWhenDue();
         }
     }
 
 private:
+    int pollTimeout() {
+        int timeout = transfers_.empty() ? -1 : 1000;
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (!state.deferred) return timeout;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deferredDue() - ClipboardClock::now());
+        int due = static_cast<int>(std::max<long long>(0, left.count()) + 1);
+        return timeout < 0 ? due : std::min(timeout, due);
+    }
+
     void takeNewText() {
         SharedText text;
         unsigned long number = 0;
         {
             std::lock_guard<std::mutex> lock(state.mutex);
+            // A wake-up for a deferred text only: the current one stays.
+            if (state.requested == state.answered) return;
             text = state.requestedText;
             number = state.requested;
         }
-        Time now = serverTime(display_, window_, atoms_.stamp);
-        XSetSelectionOwner(display_, atoms_.clipboard, window_, now);
-        bool owns = XGetSelectionOwner(display_, atoms_.clipboard) == window_;
-        ownedSince_ = now;
+        bool owns = own(text);
         {
             std::lock_guard<std::mutex> lock(state.mutex);
             state.answered = number;
             state.owns = owns;
             state.ownedText = owns ? text : nullptr;
+            state.requestors.clear();
         }
         state.settled.notify_all();
+    }
+
+    void takeDeferredTextWhenDue() {
+        SharedText text;
+        {
+            std::lock_guard<std::mutex> lock(state.mutex);
+            if (!state.deferred || ClipboardClock::now() < deferredDue()) return;
+            state.deferred = false;
+            text = state.deferredText;
+        }
+        bool owns = own(text);
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.owns = owns;
+        state.ownedText = owns ? text : nullptr;
+        state.requestors.clear();
+    }
+
+    // Makes text the clipboard's (nullptr: gives the clipboard up); true when it owns it now.
+    bool own(const SharedText& text) {
+        Time now = serverTime(display_, window_, atoms_.stamp);
+        bool owns = false;
+        if (text) {
+            XSetSelectionOwner(display_, atoms_.clipboard, window_, now);
+            owns = XGetSelectionOwner(display_, atoms_.clipboard) == window_;
+        } else if (XGetSelectionOwner(display_, atoms_.clipboard) == window_) {
+            XSetSelectionOwner(display_, atoms_.clipboard, None, now);
+        }
+        ownedSince_ = now;
+        return owns;
     }
 
     void handle(const XEvent& event) {
@@ -142,9 +203,13 @@ private:
             // A take-over that a later write of ours undid (its event was still
             // queued when the write came) ends nothing: the server knows.
             if (XGetSelectionOwner(display_, atoms_.clipboard) == window_) return;
-            std::lock_guard<std::mutex> lock(state.mutex);
-            state.owns = false;
-            state.ownedText = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(state.mutex);
+                state.owns = false;
+                state.ownedText = nullptr;
+                state.deferred = false;  // another program's text is newer
+            }
+            state.settled.notify_all();
         } else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete) {
             continueTransfer(event.xproperty.window, event.xproperty.atom);
         }
@@ -176,6 +241,20 @@ private:
         wrapped.xselection = reply;
         XSendEvent(display_, request.requestor, False, NoEventMask, &wrapped);
         XFlush(display_);
+        if (reply.property != None) {
+            bool gaveText = request.target != atoms_.targets && request.target != atoms_.timestamp;
+            noteRequest(gaveText ? request.requestor : None);
+        }
+    }
+
+    // readText: the window that was given the text, or None.
+    static void noteRequest(Window readText) {
+        {
+            std::lock_guard<std::mutex> lock(state.mutex);
+            if (readText != None) state.requestors.push_back(readText);
+            state.lastRequest = ClipboardClock::now();
+        }
+        state.settled.notify_all();
     }
 
     bool answer(Window requestor, Atom property, Atom target, const SharedText& text) {
@@ -227,6 +306,7 @@ private:
             XFlush(display_);
             transfer.sent += piece;
             transfer.lastStep = std::chrono::steady_clock::now();
+            noteRequest(None);
             // The empty piece ends the transfer.
             if (piece == 0) finish(i);
             return;
@@ -294,8 +374,12 @@ static bool startOwner() {
 }
 
 bool CopyTextToClipboard(const WideString& text) {
-    auto utf8 = std::make_shared<const std::string>(WideToUtf8UpToNul(text));
+    return PutClipboardText(std::make_shared<const std::string>(WideToUtf8UpToNul(text)));
+}
+
+bool PutClipboardText(const ClipboardText& utf8) {
     std::unique_lock<std::mutex> lock(state.mutex);
+    state.deferred = false;
     if (!state.started) {
         if (!startOwner()) return false;
         state.started = true;
@@ -308,16 +392,68 @@ bool CopyTextToClipboard(const WideString& text) {
         // The pipe is full: the thread has a wake-up pending already.
     }
     bool settled = state.settled.wait_for(lock, writeLimit, [&] { return state.failed || state.answered >= number; });
-    return settled && !state.failed && state.answered == number && state.owns;
+    return settled && !state.failed && state.answered == number && (state.owns || !utf8);
+}
+
+ClipboardText OwnedClipboardText() {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.deferred) return state.deferredText;
+    return state.owns ? state.ownedText : nullptr;
+}
+
+void PutClipboardTextWhenQuiet(const ClipboardText& text, ClipboardClock::duration quiet) {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.started || state.failed) return;
+    state.deferred = true;
+    state.deferredText = text;
+    state.deferredSince = ClipboardClock::now();
+    state.deferredQuiet = quiet;
+    char wake = 1;
+    if (write(state.wakeWrite, &wake, 1) < 0) {
+        // The pipe is full: the thread has a wake-up pending already.
+    }
+}
+
+bool WaitForClipboardRequest(const std::function<bool(Window)>& fromClient, ClipboardClock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(state.mutex);
+    std::size_t seen = 0;
+    return state.settled.wait_until(lock, deadline, [&] {
+        for (; seen < state.requestors.size(); ++seen) {
+            if (fromClient(state.requestors[seen])) return true;
+        }
+        return false;
+    });
+}
+
+void WaitForClipboardQuiet(ClipboardClock::duration quiet, ClipboardClock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(state.mutex);
+    for (;;) {
+        auto quietFrom = state.lastRequest + quiet;
+        auto until = std::min(quietFrom, deadline);
+        if (ClipboardClock::now() >= until) return;
+        // A request moves lastRequest on; the loop then waits for the new end.
+        state.settled.wait_until(lock, until);
+    }
 }
 
 bool ReadOwnClipboardText(Display* display, std::string& text) {
     Window window = None;
     SharedText owned;
+    bool deferred = false;
     {
         std::lock_guard<std::mutex> lock(state.mutex);
+        deferred = state.deferred;
+        owned = state.deferredText;
+    }
+    // A read comes long after the paste it follows: the deferred text goes on now.
+    if (deferred) PutClipboardText(owned);
+    {
+        // The copy key reaches a client through its input method first: the
+        // client may take the clipboard a while after the read comes.
+        std::unique_lock<std::mutex> lock(state.mutex);
+        state.settled.wait_for(lock, lateCopyLimit, [] { return !state.owns; });
         window = state.window;
-        owned = state.ownedText;
+        owned = state.owns ? state.ownedText : nullptr;
     }
     if (window == None || !owned) return false;
     static Atom clipboard = XInternAtom(display, "CLIPBOARD", False);

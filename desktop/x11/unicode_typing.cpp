@@ -10,11 +10,11 @@
 #include <iostream>
 
 #include "client_ping.h"
-#include "desktop/input.h"
 #include "input_report.h"
 #include "keyboard_map.h"
 #include "keymap_borrowing.h"
 #include "text_conversion.h"
+#include "unicode_typing.h"
 #include "x_connection.h"
 
 namespace {
@@ -39,8 +39,7 @@ static KeySym keysymOf(char32_t character) {
     return 0x01000000 + character;
 }
 
-// Control characters that no key types; the line break and the tab excepted.
-static bool isUntypable(char32_t character) {
+bool IsUntypable(char32_t character) {
     if (character == '\n' || character == '\t') return false;
     return character < 0x20 || (character >= 0x7F && character < 0xA0);
 }
@@ -74,7 +73,7 @@ static std::size_t planBatch(const std::u32string& text, std::size_t position, c
     std::size_t capacity = borrowed.lentKeycodes.size() * 2;
     for (; position < text.size(); ++position) {
         char32_t character = text[position];
-        if (isUntypable(character)) continue;
+        if (IsUntypable(character)) continue;
         KeyStroke stroke{0, false};
         if (keyOfOwnMap(map, character, firstLayout, stroke)) {
             strokes.push_back(stroke);
@@ -188,20 +187,11 @@ static bool typeCodePoints(Display* display, const std::u32string& text, const T
     return done && queuedAround;
 }
 
-// True unless mayGoOn stopped the typing.
-static bool typeText(const WideString& text, const TypingGuard* mayGoOn) {
+bool TypeUnicodeText(const WideString& text, const TypingGuard* mayGoOn) {
     if (text.empty()) return true;
     Display* display = SharedDisplay();
     bool stopped = false;
     bool done = display != nullptr && typeCodePoints(display, CodePointsOf(text), mayGoOn, stopped);
     ReportInput(done, nullptr, keyboardFailureLine);
     return !stopped;
-}
-
-void SendUnicodeTextW(const WideString& text) { typeText(text, nullptr); }
-
-void SendUnicodeText(const std::string& utf8Text) { SendUnicodeTextW(UTF8ToWide(utf8Text)); }
-
-bool SendUnicodeTextGuarded(const std::string& utf8Text, const TypingGuard& mayGoOn) {
-    return typeText(UTF8ToWide(utf8Text), &mayGoOn);
 }

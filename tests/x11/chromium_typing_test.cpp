@@ -1,5 +1,6 @@
 // Typing into Chromium, the chat client stand-in, which reads the keymap on a
-// second connection: the 500-character mixed text, 20 runs, every one exact.
+// second connection: the 500-character mixed text, 20 runs typed with keys and
+// 5 pasted, every one exact.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "chromium_page.h"
 #include "desktop/clipboard.h"
 #include "desktop/input.h"
+#include "desktop/x11/unicode_typing.h"
 #include "mixed_text.h"
 #include "x11_test_support.h"
 
@@ -51,7 +53,7 @@ static std::string textareaContent() {
 // once a probe character arrives.
 static bool waitUntilTextareaTakesKeys() {
     for (int attempt = 0; attempt < 30; ++attempt) {
-        SendUnicodeText("\xE5\xB0\x8F");  // one Chinese character, through a borrowed key
+        TypeUnicodeText(UTF8ToWide("\xE5\xB0\x8F"), nullptr);  // one Chinese character, through a borrowed key
         bool arrived = textareaContent() == "\xE5\xB0\x8F";
         SimulateKeyPress(0x2E, true);
         if (arrived) return true;
@@ -69,7 +71,7 @@ TEST(ChromiumTypingTest, MixedTextArrivesExactlyInEveryRun) {
     double typingSeconds = 0;
     for (int run = 0; run < 20; ++run) {
         auto start = std::chrono::steady_clock::now();
-        SendUnicodeText(text);
+        TypeUnicodeText(UTF8ToWide(text), nullptr);
         typingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::string arrived = textareaContent();
         EXPECT_TRUE(arrived == text) << "run " << run << ": " << DescribeDifference(text, arrived);
@@ -77,6 +79,15 @@ TEST(ChromiumTypingTest, MixedTextArrivesExactlyInEveryRun) {
         SimulateKeyPress(0x2E, true);  // Delete the selection for the next run
     }
     std::cout << "exact runs: " << exact << "/20, typing " << 20 * 500 / typingSeconds << " chars/s\n";
+
+    // Pasted, as replies go in: Chromium asks for the text many times per
+    // paste and must have it until it is done, run after run.
+    for (int run = 0; run < 5; ++run) {
+        SendUnicodeText(text);
+        std::string arrived = textareaContent();
+        EXPECT_TRUE(arrived == text) << "paste " << run << ": " << DescribeDifference(text, arrived);
+        SimulateKeyPress(0x2E, true);
+    }
 
     // Caps Lock on: small letters stay small, capitals capitals.
     Display* display = XOpenDisplay(nullptr);
@@ -89,7 +100,7 @@ TEST(ChromiumTypingTest, MixedTextArrivesExactlyInEveryRun) {
     };
     toggleCapsLock();
     const std::string capsText = "Hello, World! éÉ ñÑ Ünï ø 你好";
-    SendUnicodeText(capsText);
+    TypeUnicodeText(UTF8ToWide(capsText), nullptr);
     std::string arrived = textareaContent();
     toggleCapsLock();
     XCloseDisplay(display);

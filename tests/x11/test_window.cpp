@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 #include <poll.h>
 #include <unistd.h>
@@ -42,6 +43,11 @@ TestWindow::TestWindow(const TestWindowOptions& options) : options_(options) {
     if (inputMethod_ != nullptr) {
         inputContext_ = XCreateIC(inputMethod_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
                                   window_, XNFocusWindow, window_, nullptr);
+    }
+    int fixesErrorBase = 0;
+    if (options.readsEveryClipboard && XFixesQueryExtension(display_, &fixesEventBase_, &fixesErrorBase)) {
+        XFixesSelectSelectionInput(display_, window_, XInternAtom(display_, "CLIPBOARD", False),
+                                   XFixesSetSelectionOwnerNotifyMask);
     }
     XMapRaised(display_, window_);
     XEvent event;
@@ -118,6 +124,27 @@ void TestWindow::handle(XEvent& event) {
         XFlush(display_);
         return;
     }
+    Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
+    Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    Atom property = XInternAtom(display_, "_TEST_WINDOW_CLIPBOARD", False);
+    if (options_.readsEveryClipboard && fixesEventBase_ != 0 &&
+        event.type == fixesEventBase_ + XFixesSelectionNotify) {
+        auto& notify = reinterpret_cast<XFixesSelectionNotifyEvent&>(event);
+        if (notify.owner != None) XConvertSelection(display_, clipboard, utf8, property, window_, notify.timestamp);
+        XFlush(display_);
+        return;
+    }
+    if (event.type == SelectionNotify) {
+        if (options_.pastes) takePastedText(event.xselection);
+        if (event.xselection.property != None) XDeleteProperty(display_, window_, event.xselection.property);
+        XFlush(display_);
+        return;
+    }
+    if (event.type == KeyPress && options_.pastes && (event.xkey.state & ControlMask) != 0 &&
+        XLookupKeysym(&event.xkey, 0) == XK_v) {
+        XConvertSelection(display_, clipboard, utf8, property, window_, event.xkey.time);
+        XFlush(display_);
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     if (event.type == ButtonPress) ++presses_;
     if (event.type == ButtonRelease) ++releases_;
@@ -137,6 +164,28 @@ void TestWindow::handle(XEvent& event) {
         }
     }
     changed_.notify_all();
+}
+
+void TestWindow::takePastedText(const XSelectionEvent& event) {
+    if (event.property == None) return;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display_, window_, event.property, 0, 0x1000000, False, AnyPropertyType, &type, &format,
+                       &count, &after, &data);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (data != nullptr && format == 8) text_.append(reinterpret_cast<const char*>(data), count);
+    if (data != nullptr) XFree(data);
+    ++pastes_;
+    lastKey_ = std::chrono::steady_clock::now();
+    changed_.notify_all();
+}
+
+int TestWindow::pastes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pastes_;
 }
 
 std::string TestWindow::text() {
@@ -168,7 +217,7 @@ void TestWindow::clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     text_.clear();
     keys_.clear();
-    presses_ = releases_ = endKeys_ = 0;
+    presses_ = releases_ = endKeys_ = pastes_ = 0;
 }
 
 bool TestWindow::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

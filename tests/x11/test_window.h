@@ -2,7 +2,8 @@
 // A plain Xlib window of the tests' own, on its own connection and thread:
 // painted one colour, focused, it records the text its keys give
 // (Xutf8LookupString), the keys and the clicks it receives, and answers
-// _NET_WM_PING like a chat client's event loop.
+// _NET_WM_PING like a chat client's event loop. It may also paste on Ctrl+V,
+// or read every new clipboard the way a clipboard manager does.
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -26,6 +27,8 @@ struct TestWindowOptions {
     unsigned long rgb = 0x0AB005;
     bool listsPing = true;    // WM_PROTOCOLS holds _NET_WM_PING
     bool answersPing = true;  // and the event loop answers it
+    bool pastes = false;      // Ctrl+V appends the clipboard's UTF-8 text
+    bool readsEveryClipboard = false;  // asks for each new clipboard's text and drops it
 };
 
 class TestWindow {
@@ -45,6 +48,8 @@ public:
     int presses();
     int releases();
     int endKeys();
+    // How many pastes (Ctrl+V) it has taken.
+    int pastes();
     void clear();
     // Waits until condition holds, at most timeout.
     bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
@@ -54,12 +59,15 @@ public:
 private:
     void run();
     void handle(XEvent& event);
+    void takePastedText(const XSelectionEvent& event);
 
     TestWindowOptions options_;
     Display* display_ = nullptr;
     Window window_ = 0;
     XIM inputMethod_ = nullptr;
     XIC inputContext_ = nullptr;
+    int fixesEventBase_ = 0;
+    int pastes_ = 0;
     bool ready_ = false;
     int wakeFds_[2] = {-1, -1};
     std::thread thread_;

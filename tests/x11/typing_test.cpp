@@ -14,6 +14,7 @@
 #include <X11/keysym.h>
 
 #include "desktop/input.h"
+#include "desktop/x11/unicode_typing.h"
 #include "mixed_text.h"
 #include "test_window.h"
 #include "x11_test_support.h"
@@ -34,7 +35,7 @@ TEST_P(TypingTest, ArrivesExactlyAndLeavesTheKeymapAsItWas) {
     TestWindow window;
     ASSERT_TRUE(window.ready());
     CapturedOutput output;
-    SendUnicodeText(typed.text);
+    TypeUnicodeText(UTF8ToWide(typed.text), nullptr);
     output.finish();
     EXPECT_EQ(window.settledText(), typed.arrives);
     EXPECT_EQ(output.err, "");
@@ -64,7 +65,7 @@ TEST(TypingLayoutTest, TextArrivesAsWrittenUnderASecondLayout) {
     XkbLockGroup(display, XkbUseCoreKbd, 1);
     XSync(display, False);
     const std::string text = "Hello, World! 你好 abc\nxyz";
-    SendUnicodeText(text);
+    TypeUnicodeText(UTF8ToWide(text), nullptr);
     std::string arrived = window.settledText();
     XkbLockGroup(display, XkbUseCoreKbd, 0);
     XCloseDisplay(display);

@@ -1,6 +1,6 @@
 // A helper program of the X11 tests, for what needs a process of its own:
 //   x11_helper no-display        every operation without a display (run with DISPLAY unset)
-//   x11_helper type-file FILE    prints "typing", then types the file's text
+//   x11_helper type-file FILE    prints "typing", then types the file's text with keys
 //   x11_helper wait-key          the key wait, then echoes what standard input still holds
 //   x11_helper wait-key-once     the key wait, then "done" (for a terminal)
 //   x11_helper paint-and-sample  a painted window, sampled inside and off the screen
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "desktop/desktop.h"
+#include "desktop/x11/unicode_typing.h"
 
 static int noDisplay() {
     std::cout << "pixel " << GetPixelColorHex(0, 0) << "\n";
@@ -37,7 +38,7 @@ static int typeFile(const char* path) {
     std::stringstream text;
     text << file.rdbuf();
     std::cout << "typing" << std::endl;
-    SendUnicodeText(text.str());
+    TypeUnicodeText(UTF8ToWide(text.str()), nullptr);
     std::cout << "typed" << std::endl;
     return 0;
 }

@@ -1,0 +1,127 @@
+// Replies go into the chat client by pasting: an input method (fcitx5, ibus)
+// in the client's key path turns typed ASCII into candidates or full-width
+// punctuation and reads forwarded keys with an outdated keymap, but it passes
+// Ctrl+V and never touches the pasted text. A client that does not take the
+// paste gets the reply typed with keys.
+#include <iostream>
+
+#include "client_ping.h"
+#include "clipboard_owner.h"
+#include "desktop/input.h"
+#include "text_conversion.h"
+#include "unicode_typing.h"
+#include "x_connection.h"
+
+// Last, for the connection's resource mask: it defines min and max as macros.
+#include <X11/Xlibint.h>
+
+static constexpr const char* unreadPasteLine = "[WARNING]聊天窗口未读取粘贴内容 改为逐字输入\n\n";
+// How long the client has to ask for the text after Ctrl+V.
+static constexpr auto firstRequestLimit = std::chrono::seconds(1);
+// Chromium asks for the text a dozen times and more per paste, and hangs for
+// seconds if the owner changes the text or goes away meanwhile: the text
+// stays until this long has passed with no request.
+static constexpr auto quietAfterRequests = std::chrono::milliseconds(50);
+// A client that keeps asking cannot hold the reply back longer than this.
+static constexpr auto quietLimit = std::chrono::seconds(2);
+// Chromium reads a paste in steps; on a busy machine they can lie well over
+// 50 ms apart, and a clipboard that changes in between loses the paste. So
+// the previous text goes back only once the requests have stopped this long
+// (the next pass's read puts it back at once if it comes first). It must
+// still come well before the next pass's Ctrl+C (at least the interval and
+// 300 ms of the copy gesture's pauses after Enter): a clipboard taken after
+// the client's copy key but before the client handles it makes the server
+// ignore the client's claim, and the copy is lost.
+static constexpr auto quietBeforeRestore = std::chrono::milliseconds(200);
+
+// What typing would give: the characters no key types are left out of the
+// paste as well, so both ways deliver the same text.
+static std::string pastableText(const WideString& text) {
+    WideString kept;
+    kept.reserve(text.size());
+    for (WideChar unit : text) {
+        if (!IsUntypable(unit)) kept.push_back(unit);
+    }
+    return WideToUtf8UpToNul(kept);
+}
+
+// The window with the keyboard focus, or the one under the pointer when the
+// focus follows it; None when no window has it.
+static Window focusedWindow(Display* display) {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == PointerRoot) {
+        Window root = None;
+        int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+        unsigned int buttons = 0;
+        XQueryPointer(display, DefaultRootWindow(display), &root, &focus, &rootX, &rootY, &windowX, &windowY,
+                      &buttons);
+    }
+    return focus == DefaultRootWindow(display) ? None : focus;
+}
+
+// Puts the previous clipboard back on every path, so that a failed copy on
+// the next pass reads the placeholder and never the reply.
+namespace {
+struct ClipboardRestore {
+    ClipboardText previous;
+    bool pending = true;
+    void now() {
+        if (pending) PutClipboardText(previous);
+        pending = false;
+    }
+    // After a paste, while the client may still be reading the reply.
+    void onceQuiet() {
+        if (pending) PutClipboardTextWhenQuiet(previous, quietBeforeRestore);
+        pending = false;
+    }
+    ~ClipboardRestore() { now(); }
+};
+}  // namespace
+
+static void warnUnreadPaste() {
+    std::cout << std::flush;
+    std::cerr << unreadPasteLine << std::flush;
+}
+
+// True unless mayGoOn stopped the reply.
+static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn) {
+    auto pasted = std::make_shared<const std::string>(pastableText(text));
+    if (pasted->empty()) return true;
+    Display* display = SharedDisplay();
+    if (display == nullptr) return TypeUnicodeText(text, mayGoOn);
+    ClipboardRestore restore{OwnedClipboardText()};
+    if (!PutClipboardText(pasted)) {
+        restore.now();
+        return TypeUnicodeText(text, mayGoOn);
+    }
+    if (mayGoOn != nullptr && !(*mayGoOn)()) return false;
+    // Every window of one client has the client's resource base: the chat
+    // client asks through a window of its own, and clipboard managers (fcitx5
+    // has one built in) read every new clipboard through theirs.
+    const XID mask = display->resource_mask;
+    const Window client = focusedWindow(display) & ~mask;
+    auto fromClient = [client, mask](Window requestor) { return client != None && (requestor & ~mask) == client; };
+    SimulateHotkey(KeyControl, KeyV);
+    if (!WaitForClipboardRequest(fromClient, ClipboardClock::now() + firstRequestLimit)) {
+        restore.now();
+        warnUnreadPaste();
+        return TypeUnicodeText(text, mayGoOn);
+    }
+    WaitForClipboardQuiet(quietAfterRequests, ClipboardClock::now() + quietLimit);
+    // The client has read the text; its answer to the ping shows that it has
+    // also handled the paste before Enter comes. A client that does not answer
+    // costs the ping's bounded wait.
+    PingTargets(display, FindPingTargets(display));
+    restore.onceQuiet();
+    return true;
+}
+
+void SendUnicodeTextW(const WideString& text) { pasteOrType(text, nullptr); }
+
+void SendUnicodeText(const std::string& utf8Text) { SendUnicodeTextW(UTF8ToWide(utf8Text)); }
+
+bool SendUnicodeTextGuarded(const std::string& utf8Text, const TypingGuard& mayGoOn) {
+    return pasteOrType(UTF8ToWide(utf8Text), &mayGoOn);
+}

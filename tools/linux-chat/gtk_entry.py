@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""A GTK3 text entry as a second chat client stand-in: a window with one
+entry at the top-left corner of the screen; Enter "sends" the entry's text,
+appended to TRANSCRIPT as a ">> " line in the chat page's format, and empties
+the entry. Prints "ready X Y" (the entry's centre on the screen) once shown.
+
+    gtk_entry.py TRANSCRIPT
+"""
+
+import sys
+
+import gi
+
+gi.require_version("Gtk", "3.0")
+from gi.repository import GLib, Gtk  # noqa: E402
+
+import chat_server  # noqa: E402
+
+WIDTH, HEIGHT = 600, 60
+
+
+def main():
+    transcript = sys.argv[1]
+    window = Gtk.Window(title="Tessuvo GTK entry")
+    window.set_default_size(WIDTH, HEIGHT)
+    window.move(0, 0)
+    entry = Gtk.Entry()
+    window.add(entry)
+
+    def send(widget):
+        with open(transcript, "a", encoding="utf-8") as file:
+            file.write(">> " + chat_server.escape_line(widget.get_text()) + "\n")
+        widget.set_text("")
+
+    def shown(*_):
+        allocation = entry.get_allocation()
+        x, y = entry.translate_coordinates(window, allocation.width // 2, allocation.height // 2)
+        origin = window.get_window().get_origin()
+        print(f"ready {origin.x + x} {origin.y + y}", flush=True)
+        return False
+
+    entry.connect("activate", send)
+    window.connect("destroy", Gtk.main_quit)
+    window.show_all()
+    GLib.timeout_add(500, shown)
+    Gtk.main()
+
+
+if __name__ == "__main__":
+    main()
