@@ -39,6 +39,15 @@ std::vector<RECT> layoutBubbles(HDC dc, const ChatState& chat) {
     return rects;
 }
 
+int wrappedLines(HDC dc, const ChatState& chat, const std::wstring& text) {
+    HGDIOBJ previousFont = SelectObject(dc, chat.font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    const LONG height = measureText(dc, text).cy;
+    SelectObject(dc, previousFont);
+    return metrics.tmHeight > 0 ? static_cast<int>(height / metrics.tmHeight) : 0;
+}
+
 int bubbleAt(const std::vector<RECT>& rects, POINT point) {
     for (size_t i = 0; i < rects.size(); ++i) {
         if (PtInRect(&rects[i], point)) return static_cast<int>(i);

@@ -33,6 +33,8 @@ constexpr COLORREF HoverSentColour = RGB(0x0E, 0x7A, 0xB5);
 // One rectangle per bubble, index for index; bubbles scrolled off the top
 // get an empty rectangle.
 std::vector<RECT> layoutBubbles(HDC dc, const ChatState& chat);
+// How many lines the text wraps over in a bubble.
+int wrappedLines(HDC dc, const ChatState& chat, const std::wstring& text);
 // Index of the bubble under the point, or -1.
 int bubbleAt(const std::vector<RECT>& rects, POINT point);
 void paintChat(HDC dc, const ChatState& chat);

@@ -69,7 +69,12 @@ static void takeIncoming(HWND window, ChatState& chat) {
     for (const std::string& message : messages) addBubble(chat, Bubble{fromUtf8(message), true});
     hoverChanged(window, chat);
     repaintNow(window);
-    for (const std::string& message : messages) logEvent(chat.log, "appear", message);
+    HDC dc = GetDC(window);
+    for (const std::string& message : messages) {
+        logEvent(chat.log, "appear", message);
+        logEvent(chat.log, "lines", std::to_string(wrappedLines(dc, chat, fromUtf8(message))));
+    }
+    ReleaseDC(window, dc);
 }
 
 static void sendInput(HWND window, ChatState& chat) {

@@ -21,6 +21,7 @@ import time
 from dataclasses import dataclass
 from pathlib import Path
 
+import decoy_cases
 import expected as E
 import session as S
 
@@ -35,6 +36,7 @@ class Step:
     replies: list = None  # None: not a command, nothing may be sent
     why: str = ""
     hold_ms: int = 0  # another program holds the clipboard this long when the message arrives
+    decoy: str = ""  # another program's window in the way: a key of decoy_cases.CASES
 
 
 def full_conversation(docs_url, long_value=None):
@@ -213,9 +215,13 @@ def run(args, desktop=S, desktop_name="under Wine", long_value=None):
     session = None
     completed = False
     try:
-        session = desktop.new_session(build_dir, out_dir, echo=args.live)
+        # Under Wine the chat window calls the focus-taking decoy from its input box.
+        extra = {"chat_flags": ("--call-decoy",)} if hasattr(desktop, "start_decoy") else {}
+        session = desktop.new_session(build_dir, out_dir, echo=args.live, **extra)
         url = S.docs_url(build_dir)
         steps = short_conversation(url) if args.short else full_conversation(url, long_value)
+        if hasattr(desktop, "start_decoy") and not args.short:
+            steps += decoy_cases.decoy_steps(Step)
         desktop.open_desktop(session)
         cursor = S.calibrate(session, first_message, INTERVAL_MS)
         results.check("您的DPI：1.00(100%)\n\n" in session.stdout.text(),
@@ -233,6 +239,11 @@ def run(args, desktop=S, desktop_name="under Wine", long_value=None):
             if step.hold_ms and hasattr(desktop, "hold_clipboard"):
                 play = play_contended
             errors_before = len(session.stderr.text())
+            if step.decoy:
+                expected_errors.append(decoy_cases.play_decoy(session, results, step, check_replies))
+                # Its passes were judged by their effects: the console is read on from here.
+                cursor, leftover = len(session.stdout.text()), E.skip_pass(E.PLACEHOLDER)
+                continue
             cursor, leftover = play(session, results, step, cursor, leftover)
             if play is play_contended:
                 # Checked by the step itself.
