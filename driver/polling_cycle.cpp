@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "chat_actions.h"
+#include "chat_text_echo.h"
 #include "desktop/clipboard.h"
 #include "desktop/console.h"
 #include "desktop/input.h"
 #include "desktop/screen.h"
+#include "window_guard.h"
 
 // "顶替": left on the clipboard after every read, so that a copy gesture that
 // copies nothing yields a text that is not a command.
@@ -25,12 +28,55 @@ static void CopyMessageAt(Coord messageCoord) {
     WaitMilliseconds(80);
 }
 
-void RunPollingPass(const CalibrationSettings& settings, CommandLibrary& passphraseMap) {
+// Sends line unless an earlier line of the reply is held back or a window
+// check stops it; then it is held back, to go out on a later pass.
+static void SendOrHoldBack(const CalibrationSettings& settings, ResponderState& state, const std::string& line,
+                           bool emptyBoxFirst) {
+    if (state.heldBackLines.empty() && SendChatLineGuarded(settings, state.warned, line, emptyBoxFirst)) {
+        state.lastReplySent = line;
+        state.ownReplyLogged = false;
+    } else {
+        state.heldBackLines.push_back(line);
+    }
+}
+
+// The reply stopped on an earlier pass. Its command is not evaluated again
+// (a removal would answer differently); the box is emptied of what the
+// stopped typing left there before its first line.
+static void SendHeldBackReply(const CalibrationSettings& settings, ResponderState& state) {
+    const std::vector<std::string> lines = std::move(state.heldBackLines);
+    state.heldBackLines.clear();
+    bool first = true;
+    for (const std::string& line : lines) {
+        SendOrHoldBack(settings, state, line, first);
+        first = false;
+    }
+}
+
+static void AnswerCommand(const CalibrationSettings& settings, ResponderState& state,
+                          const std::string& passphrase) {
+    // The interim line goes out before the pause that follows it, and belongs
+    // to the reply: held back with it when either is stopped.
+    const std::string reply = EvaluateCommand(
+        passphrase, state.passphraseMap,
+        [&settings, &state](const std::string& line) { SendOrHoldBack(settings, state, line, false); },
+        [](int milliseconds) {
+            WaitMilliseconds(milliseconds > 0 ? static_cast<std::uint32_t>(milliseconds) : 0);
+        });
+    SendOrHoldBack(settings, state, reply, false);
+}
+
+void RunPollingPass(const CalibrationSettings& settings, ResponderState& state) {
     WaitMilliseconds(static_cast<std::uint32_t>(settings.intervalTime));
+    if (!state.heldBackLines.empty()) {
+        SendHeldBackReply(settings, state);
+        return;
+    }
     if (GetPixelColorHex(settings.messageCoord.x, settings.messageCoord.y) !=
         settings.messageCoordColor) {
         return;
     }
+    if (!ProbeWindowStays(settings, state.warned)) return;
 
     CopyMessageAt(settings.messageCoord);
     const Data cbt = GetClipboardText();
@@ -43,7 +89,7 @@ void RunPollingPass(const CalibrationSettings& settings, CommandLibrary& passphr
     }
 
     const std::string& message = cbt.message;
-    std::cout << "[INFO]" << "收到消息：" << message << "\n" << std::flush;
+    std::cout << "[INFO]" << "收到消息：" << VisibleControlCharacters(message) << "\n" << std::flush;
     if (message.empty() || message[0] != '/') {
         std::cout << "[INFO]" << "消息首位非'/' 该消息非指令消息 跳过" << "\n\n" << std::flush;
         return;
@@ -51,22 +97,18 @@ void RunPollingPass(const CalibrationSettings& settings, CommandLibrary& passphr
 
     const std::string passphrase = message.substr(1);
     std::cout << "[INFO]消息首位为'/' 该消息为指令消息\n" << std::flush;
-    std::cout << "[INFO]指令内容：" << passphrase << "\n" << std::flush;
+    std::cout << "[INFO]指令内容：" << VisibleControlCharacters(passphrase) << "\n" << std::flush;
     std::cout << "[INFO]根据指令库自动回复\n\n" << std::flush;
 
-    const Coord inputCoord = settings.inputCoord;
-    const std::string reply = EvaluateCommand(
-        passphrase, passphraseMap,
-        [inputCoord](const std::string& line) { SendChatLine(inputCoord, line); },
-        [](int milliseconds) {
-            WaitMilliseconds(milliseconds > 0 ? static_cast<std::uint32_t>(milliseconds) : 0);
-        });
-    SendChatLine(inputCoord, reply);
+    // Nothing is evaluated while the input box lies under another window: the
+    // message stays the newest, and a later pass answers it.
+    if (!InputWindowStays(settings, state.warned)) return;
+    AnswerCommand(settings, state, passphrase);
 }
 
 void RunPollingCycle(const CalibrationSettings& settings) {
-    CommandLibrary passphraseMap = NewCommandLibrary();
+    ResponderState state;
     for (;;) {
-        RunPollingPass(settings, passphraseMap);
+        RunPollingPass(settings, state);
     }
 }

@@ -10,6 +10,7 @@
 #include "desktop/display_scale.h"
 #include "desktop/input.h"
 #include "desktop/screen.h"
+#include "desktop/window.h"
 
 void CountDown(int seconds) {
     for (int value = seconds; value >= 1; --value) {
@@ -74,6 +75,7 @@ std::optional<CalibrationSettings> RunStartupDialogue() {
     std::cout << "[INFO]10s后将记录鼠标位置\n" << std::flush;
     CountDown(10);
     settings.messageCoord = GetCurrentMouseCoord();
+    settings.messageWindow = GetTopLevelWindowAt(settings.messageCoord);
     std::cout << "[INFO]鼠标位置已记录\n\n" << std::flush;
 
     std::cout << "[INFO]请不要移动页面 3s后将记录位置颜色\n" << std::flush;
@@ -85,7 +87,11 @@ std::optional<CalibrationSettings> RunStartupDialogue() {
     std::cout << "[INFO]5s后将记录鼠标位置\n" << std::flush;
     CountDown(5);
     settings.inputCoord = GetCurrentMouseCoord();
+    settings.inputWindow = GetTopLevelWindowAt(settings.inputCoord);
     std::cout << "[INFO]鼠标位置已记录\n\n" << std::flush;
+    if (settings.messageWindow == unknownWindow || settings.inputWindow == unknownWindow) {
+        std::cerr << "[WARNING]无法识别聊天窗口 回复前不做窗口检查\n\n" << std::flush;
+    }
 
     std::cout << "[INFO]信息采集成功\n" << std::flush;
     std::cout << "请务必不要更改QQ应用的位置与布局 否则请重新运行本程序\n\n" << std::flush;

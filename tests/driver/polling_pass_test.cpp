@@ -1,56 +1,8 @@
-#include "driver/polling_cycle.h"
-
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <memory>
 #include <string>
 
-#include "console_transcript.h"
-#include "desktop/display_scale.h"
-#include "sim/sim_control.h"
-#include "tests/support/simulated_chat_window.h"
-#include "tests/support/simulated_desktop_test.h"
-
-static std::string Move(const std::string& position) {
-    return "<SetCursorPos " + position + ">[INFO]模拟鼠标移动成功\n\n";
-}
-static const std::string click = "<click>[INFO]模拟点击成功\n\n";
-
-// The pass up to the clipboard read, with the 500 ms interval.
-static const std::string copyGesture = "<Sleep 500>" + Move("100,200") + "<Sleep 200>" + click +
-                                       click + click + "<Sleep 100><Ctrl+C><Sleep 80>";
-
-static std::string Received(const std::string& message) {
-    return "[INFO]收到消息：" + message + "\n";
-}
-static const std::string skipped = "[INFO]消息首位非'/' 该消息非指令消息 跳过\n\n";
-
-static std::string CommandLog(const std::string& passphrase) {
-    return "[INFO]消息首位为'/' 该消息为指令消息\n"
-           "[INFO]指令内容：" +
-           passphrase +
-           "\n"
-           "[INFO]根据指令库自动回复\n\n";
-}
-
-static std::string ChatLine(const std::string& text) {
-    return Move("300,400") + "<Sleep 20>" + click + (text.empty() ? "" : "<type " + text + ">") +
-           "<Enter>";
-}
-
-class PollingPassTest : public SimulatedDesktopTest {
-protected:
-    // The chat window with its newest bubble at the probe point; successive
-    // copies take the given texts.
-    void ShowBubbles(std::deque<std::u16string> bubbleTexts) {
-        chat = OpenChatWindow({100, 200}, 0x00F0F0F0, std::move(bubbleTexts));
-    }
-
-    CalibrationSettings settings{{100, 200}, "#F0F0F0", {300, 400}, 500};
-    CommandLibrary passphraseMap = NewCommandLibrary();
-    std::shared_ptr<SimulatedChatWindow> chat;
-};
+#include "polling_pass_support.h"
 
 TEST_F(PollingPassTest, NoMatchWaitsAndSamplesOnly) {
     for (const std::int32_t interval : {500, 0}) {
@@ -60,7 +12,7 @@ TEST_F(PollingPassTest, NoMatchWaitsAndSamplesOnly) {
         Sim().pixels[{100, 200}] = 0x00F0F0F1;
         auto console = CaptureConsole();
 
-        for (int pass = 0; pass < 3; ++pass) RunPollingPass(settings, passphraseMap);
+        for (int pass = 0; pass < 3; ++pass) RunPollingPass(settings, state);
 
         const std::string wait = "<Sleep " + std::to_string(interval) + ">";
         EXPECT_EQ(Transcript(*console), wait + wait + wait);
@@ -76,7 +28,7 @@ TEST_F(PollingPassTest, CommandIsCopiedLoggedAnsweredAndReplacedByThePlaceholder
     ShowBubbles({u"/hello bot"});
     auto console = CaptureConsole();
 
-    RunPollingPass(settings, passphraseMap);
+    RunPollingPass(settings, state);
 
     EXPECT_EQ(Transcript(*console),
               copyGesture + Received("/hello bot") + CommandLog("hello bot") + ChatLine("我在"));
@@ -99,7 +51,7 @@ TEST_F(PollingPassTest, MessageThatIsNoCommandIsLoggedAndSkipped) {
         ShowBubbles({bubble});
         auto console = CaptureConsole();
 
-        RunPollingPass(settings, passphraseMap);
+        RunPollingPass(settings, state);
 
         EXPECT_EQ(Transcript(*console), copyGesture + Received(logged) + skipped);
         EXPECT_EQ(SimClipboardUnicode(), u"顶替");
@@ -111,7 +63,7 @@ TEST_F(PollingPassTest, LoneSolidusEvaluatesTheEmptyCommandText) {
     ShowBubbles({u"/"});
     auto console = CaptureConsole();
 
-    RunPollingPass(settings, passphraseMap);
+    RunPollingPass(settings, state);
 
     EXPECT_EQ(Transcript(*console),
               copyGesture + Received("/") + CommandLog("") + ChatLine("不存在的指令"));
@@ -122,7 +74,7 @@ TEST_F(PollingPassTest, EmptyReplyStillClicksTheInputBoxAndPressesEnter) {
     ShowBubbles({u"/quiet"});
     auto console = CaptureConsole();
 
-    RunPollingPass(settings, passphraseMap);
+    RunPollingPass(settings, state);
 
     EXPECT_EQ(Transcript(*console), copyGesture + Received("/quiet") + CommandLog("quiet") + ChatLine(""));
 }
@@ -146,7 +98,7 @@ TEST_F(PollingPassTest, FailedReadIsReportedAndNothingIsTyped) {
         if (c.failing) Sim().failing.insert(c.failing);
         auto console = CaptureConsole();
 
-        RunPollingPass(settings, passphraseMap);
+        RunPollingPass(settings, state);
 
         EXPECT_EQ(Transcript(*console), copyGesture + "<err>" + c.errors + "</err>");
         // The placeholder is written even though the read failed.
@@ -162,7 +114,7 @@ TEST_F(PollingPassTest, FailedPlaceholderWriteWarnsAndTheMessageIsStillAnswered)
     Sim().failing.insert("SetClipboardData");
     auto console = CaptureConsole();
 
-    RunPollingPass(settings, passphraseMap);
+    RunPollingPass(settings, state);
 
     EXPECT_EQ(Transcript(*console), copyGesture + "<err>[WARNING]文本复制失败\n\n</err>" +
                                         Received("/hello bot") + CommandLog("hello bot") +
@@ -182,7 +134,7 @@ TEST_F(PollingPassTest, CalibratedErrorColourMatchesTheSameErrorText) {
         settings.messageCoordColor = colour;
         auto console = CaptureConsole();
 
-        RunPollingPass(settings, passphraseMap);
+        RunPollingPass(settings, state);
 
         EXPECT_EQ(Transcript(*console),
                   copyGesture + Received("/hello bot") + CommandLog("hello bot") + ChatLine("我在"));
@@ -194,11 +146,11 @@ TEST_F(PollingPassTest, LibraryLivesAcrossPassesAndAnUnchangedBubbleIsHandledAga
     ShowBubbles({u"/setPassphrase ping&pong", u"/ping"});
     auto console = CaptureConsole();
 
-    RunPollingPass(settings, passphraseMap);
-    RunPollingPass(settings, passphraseMap);
+    RunPollingPass(settings, state);
+    RunPollingPass(settings, state);
     // The bubble is still there, but Ctrl+C copies nothing new: the clipboard
     // still holds the placeholder, which is no command.
-    RunPollingPass(settings, passphraseMap);
+    RunPollingPass(settings, state);
 
     EXPECT_EQ(Transcript(*console),
               copyGesture + Received("/setPassphrase ping&pong") +
@@ -212,7 +164,7 @@ TEST_F(PollingPassTest, PassphraseListSendsTheInterimLineThenWaitsThenTheList) {
     ShowBubbles({u"/passphraseList"});
     auto console = CaptureConsole();
 
-    RunPollingPass(settings, passphraseMap);
+    RunPollingPass(settings, state);
 
     EXPECT_EQ(Transcript(*console),
               copyGesture + Received("/passphraseList") + CommandLog("passphraseList") +
@@ -236,7 +188,7 @@ TEST_F(PollingPassTest, ClipboardIsReadOnlyAfterThePauseThatFollowsCtrlC) {
         chat->copyDelayMs = delay;
         auto console = CaptureConsole();
 
-        RunPollingPass(settings, passphraseMap);
+        RunPollingPass(settings, state);
 
         EXPECT_EQ(Transcript(*console),
                   copyGesture + Received("/hello bot") + CommandLog("hello bot") + ChatLine("我在"));
@@ -277,7 +229,7 @@ TEST_F(PollingPassTest, RefusedInputIsWarnedWhereItHappens) {
         }
         auto console = CaptureConsole();
 
-        RunPollingPass(settings, passphraseMap);
+        RunPollingPass(settings, state);
 
         EXPECT_EQ(Transcript(*console), c.transcript);
         EXPECT_EQ(chat->sentLines, c.sent);
@@ -291,16 +243,30 @@ TEST_F(PollingPassTest, HeldClipboardIsReportedAndTheCommandAnsweredOnceItIsFree
     Sim().clipboardHeldElsewhere = true;
     auto console = CaptureConsole();
 
-    RunPollingPass(settings, passphraseMap);
-    RunPollingPass(settings, passphraseMap);
+    RunPollingPass(settings, state);
+    RunPollingPass(settings, state);
     EXPECT_EQ(SimLeakReport(), "");
     // It lets go during the next interval.
     SimAt(Sim().nowMs + 100, [] { Sim().clipboardHeldElsewhere = false; });
-    RunPollingPass(settings, passphraseMap);
-    RunPollingPass(settings, passphraseMap);
+    RunPollingPass(settings, state);
+    RunPollingPass(settings, state);
 
     const std::string held = copyGesture + "<err>[WARNING]文本复制失败\n\n[ERROR]无法打开剪贴板\n\n</err>";
     EXPECT_EQ(Transcript(*console), held + held + copyGesture + Received("/ping") + CommandLog("ping") +
                                         ChatLine("pong") + copyGesture + Received("顶替") + skipped);
     EXPECT_EQ(chat->sentLines, std::vector<std::string>{"pong"});
+}
+
+TEST_F(PollingPassTest, ControlCharactersAreEscapedInTheEchoesOnlyAndTypedAsTheyAre) {
+    passphraseMap["\x1b]0;t\x07"] = "\x1b[2J\xc2\x9b";
+    ShowBubbles({u"/\x1b]0;t\x07", u"\x1b" "c\u009b"});
+    auto console = CaptureConsole();
+
+    RunPollingPass(settings, state);
+    RunPollingPass(settings, state);
+
+    EXPECT_EQ(Transcript(*console), copyGesture + Received("/\\x1b]0;t\\x07") + CommandLog("\\x1b]0;t\\x07") +
+                                        ChatLine("\x1b[2J\xc2\x9b") + copyGesture + Received("\\x1bc\\u009b") +
+                                        skipped);
+    EXPECT_EQ(chat->sentLines, std::vector<std::string>{"\x1b[2J\xc2\x9b"});
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "console_transcript.h"
@@ -10,9 +11,16 @@
 #include "sim/sim_control.h"
 #include "tests/support/simulated_desktop_test.h"
 
+// The chat window covers the whole simulated screen unless a test says otherwise.
+constexpr std::uintptr_t chatWindow = 0x5000;
+
 class StartupDialogueTest : public SimulatedDesktopTest {
 protected:
     StartupDialogueTest() { initialDpi = -1.0f; }
+    void SetUp() override {
+        SimulatedDesktopTest::SetUp();
+        Sim().windows = {{chatWindow, 0, 0, 4000, 4000}};
+    }
 };
 
 static std::string CountDownLines(int seconds) {
@@ -91,7 +99,43 @@ TEST_F(StartupDialogueTest, NormalRunPrintsTheWholeDialogueAndHandsOverItsReadin
     EXPECT_EQ(settings->messageCoordColor, "#E6EEF5");
     EXPECT_EQ(settings->inputCoord, (Coord{800, 600}));
     EXPECT_EQ(settings->intervalTime, 1000);
+    EXPECT_EQ(settings->messageWindow, chatWindow);
+    EXPECT_EQ(settings->inputWindow, chatWindow);
     EXPECT_EQ(Sim().nowMs, 18000u);
+}
+
+TEST_F(StartupDialogueTest, PointWithoutAnIdentifiableWindowIsWarnedOnceAtCalibration) {
+    const std::string inputRecorded = "[INFO]5s后将记录鼠标位置\n" + CountDownLines(5) + "[INFO]鼠标位置已记录\n\n";
+    const std::string warning = "<err>[WARNING]无法识别聊天窗口 回复前不做窗口检查\n\n</err>";
+    struct Case {
+        const char* name;
+        std::vector<SimTopLevelWindow> windows;  // the operator rests on (333, 200), then on (640, 480)
+        WindowIdentity messageWindow;
+        WindowIdentity inputWindow;
+    };
+    const Case cases[] = {
+        {"none at the probe", {{chatWindow, 500, 400, 800, 600}}, unknownWindow, chatWindow},
+        {"none at the input box", {{chatWindow, 300, 100, 400, 300}}, chatWindow, unknownWindow},
+        {"none anywhere", {}, unknownWindow, unknownWindow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ScriptOperatorAt125Percent();
+        Sim().windows = c.windows;
+        auto console = CaptureConsole("1000\n");
+
+        const std::optional<CalibrationSettings> settings = RunStartupDialogue();
+
+        ASSERT_TRUE(settings.has_value());
+        EXPECT_EQ(settings->messageWindow, c.messageWindow);
+        EXPECT_EQ(settings->inputWindow, c.inputWindow);
+        const std::string transcript = Transcript(*console);
+        const std::size_t at = transcript.find(inputRecorded + warning + "[INFO]信息采集成功\n");
+        EXPECT_NE(at, std::string::npos) << transcript;
+        EXPECT_EQ(transcript.find("<err>"), transcript.find(warning));
+        EXPECT_EQ(transcript.rfind("<err>"), transcript.find(warning));
+    }
 }
 
 TEST_F(StartupDialogueTest, AnEntryThatIsNoIntegerEndsWithTheFailurePath) {
