@@ -17,7 +17,13 @@
 // copies nothing yields a text that is not a command.
 static const WideString placeholderText = {static_cast<WideChar>(0x9876), static_cast<WideChar>(0x66FF)};
 
+// The longest a late copy is waited for after the pause that follows Ctrl+C,
+// and the step of that wait.
+constexpr std::uint32_t lateCopyWaitMilliseconds = 1000;
+constexpr std::uint32_t lateCopyPollMilliseconds = 10;
+
 static void CopyMessageAt(Coord messageCoord) {
+    const std::uint64_t sequenceBefore = GetClipboardSequence();
     // A triple click selects the whole bubble; the pauses give the chat client
     // time to select and to fill the clipboard.
     ClickAt(messageCoord, 200);
@@ -26,6 +32,32 @@ static void CopyMessageAt(Coord messageCoord) {
     WaitMilliseconds(100);
     SimulateHotkey(KeyControl, KeyC);
     WaitMilliseconds(80);
+    // A client busy elsewhere copies late; read before its copy lands, the
+    // command would be lost under the placeholder written next. 0 cannot tell.
+    if (sequenceBefore == 0) return;
+    for (std::uint32_t waited = 0; waited < lateCopyWaitMilliseconds && GetClipboardSequence() == sequenceBefore;
+         waited += lateCopyPollMilliseconds) {
+        WaitMilliseconds(lateCopyPollMilliseconds);
+    }
+}
+
+// After a copy gesture the pointer rests on the newest bubble, and a client
+// that highlights the row under the pointer would hide the calibrated colour
+// from every later pass. The input point lies off the message rows.
+static void MovePointerOffTheBubble(const CalibrationSettings& settings) {
+    MoveMouseTo(settings.inputCoord.x, settings.inputCoord.y);
+}
+
+static std::string WithoutTrailingLineBreaks(const std::string& text) {
+    const std::size_t end = text.find_last_not_of("\r\n");
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+// A client may show the responder's own reply where incoming messages show;
+// answering it could answer itself for ever. A selection may add line breaks.
+static bool IsOwnLastReply(const std::string& message, const ResponderState& state) {
+    return state.lastReplySent &&
+           WithoutTrailingLineBreaks(message) == WithoutTrailingLineBreaks(*state.lastReplySent);
 }
 
 // Sends line unless an earlier line of the reply is held back or a window
@@ -85,13 +117,28 @@ void RunPollingPass(const CalibrationSettings& settings, ResponderState& state) 
     }
     if (!cbt.success) {
         std::cerr << "[ERROR]" << cbt.message << "\n\n" << std::flush;
+        MovePointerOffTheBubble(settings);
         return;
     }
 
     const std::string& message = cbt.message;
+    if (IsOwnLastReply(message, state)) {
+        // Logged the first time it is read; it stays the newest bubble and is
+        // read again on every pass until the next message comes.
+        if (!state.ownReplyLogged) {
+            std::cout << "[INFO]" << "收到消息：" << VisibleControlCharacters(message) << "\n"
+                      << "[INFO]消息与上一条回复相同 跳过\n\n"
+                      << std::flush;
+            state.ownReplyLogged = true;
+        }
+        MovePointerOffTheBubble(settings);
+        return;
+    }
+    state.ownReplyLogged = false;
     std::cout << "[INFO]" << "收到消息：" << VisibleControlCharacters(message) << "\n" << std::flush;
     if (message.empty() || message[0] != '/') {
         std::cout << "[INFO]" << "消息首位非'/' 该消息非指令消息 跳过" << "\n\n" << std::flush;
+        MovePointerOffTheBubble(settings);
         return;
     }
 
@@ -102,7 +149,10 @@ void RunPollingPass(const CalibrationSettings& settings, ResponderState& state) 
 
     // Nothing is evaluated while the input box lies under another window: the
     // message stays the newest, and a later pass answers it.
-    if (!InputWindowStays(settings, state.warned)) return;
+    if (!InputWindowStays(settings, state.warned)) {
+        MovePointerOffTheBubble(settings);
+        return;
+    }
     AnswerCommand(settings, state, passphrase);
 }
 

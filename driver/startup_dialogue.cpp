@@ -1,5 +1,6 @@
 #include "startup_dialogue.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iomanip>
 #include <iostream>
@@ -49,6 +50,21 @@ static void PrintPlacementInstruction() {
               << std::flush;
 }
 
+// The probe's colour is read with the pointer away from the bubble, since a
+// chat client may highlight the row under the pointer and that colour would
+// never show again. The place: the top edge of the screen straight above the
+// probe, off every message row, and at least 100 pixels from the left edge,
+// away from the corners where desktops open overviews or menus on hover. The
+// pointer goes back where the operator had it.
+static std::string SampleProbeColourWithThePointerAway(Coord probe) {
+    const Coord operatorPointer = GetCurrentMouseCoord();
+    PlaceCursor(std::max(probe.x, 100), 0);
+    WaitMilliseconds(150);  // for the client to drop its hover highlight
+    const std::string colour = GetPixelColorHex(probe.x, probe.y);
+    PlaceCursor(operatorPointer.x, operatorPointer.y);
+    return colour;
+}
+
 static void ReportStartupFailure(const char* reason) {
     std::cerr << reason << std::flush;
     std::cerr << "[ERROR]程序错误结束 退出码：" << startupFailureExitStatus << " 请参阅官方文档"
@@ -80,7 +96,7 @@ std::optional<CalibrationSettings> RunStartupDialogue() {
 
     std::cout << "[INFO]请不要移动页面 3s后将记录位置颜色\n" << std::flush;
     CountDown(3);
-    settings.messageCoordColor = GetPixelColorHex(settings.messageCoord.x, settings.messageCoord.y);
+    settings.messageCoordColor = SampleProbeColourWithThePointerAway(settings.messageCoord);
     std::cout << "[INFO]位置颜色已记录\n\n" << std::flush;
 
     std::cout << "请将鼠标放在输入框的任意位置\n\n" << std::flush;

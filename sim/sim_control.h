@@ -89,6 +89,9 @@ struct SimState {
     // Runs after every SendInput batch is recorded, with the records that were
     // inserted (e.g. a chat client that copies its selection on Ctrl+C).
     std::function<void(const std::vector<INPUT>& records)> onSendInput;
+    // Runs for every GetPixel on a held context; a colour it gives replaces the
+    // scripted one (e.g. a chat client's highlight of the row under the cursor).
+    std::function<std::optional<COLORREF>(int x, int y)> onGetPixel;
     // Runs for every system("pause"): the operator's key press.
     std::function<void()> onKeyWait;
 

@@ -21,8 +21,17 @@ inline const std::string click = "<click>[INFO]模拟点击成功\n\n";
 inline const std::string copyGesture = "<Sleep 500>" + Move("100,200") + "<Sleep 200>" + click + click + click +
                                        "<Sleep 100><Ctrl+C><Sleep 80>";
 
+// The rest of the wait for a copy that never lands: a second in 10 ms steps.
+inline std::string LateCopyWaitInFull() {
+    std::string steps;
+    for (int step = 0; step < 100; ++step) steps += "<Sleep 10>";
+    return steps;
+}
+
 inline std::string Received(const std::string& message) { return "[INFO]收到消息：" + message + "\n"; }
-inline const std::string skipped = "[INFO]消息首位非'/' 该消息非指令消息 跳过\n\n";
+// A pass that types nothing ends with the pointer moved off the bubble.
+inline const std::string pointerOffTheBubble = Move("300,400");
+inline const std::string skipped = "[INFO]消息首位非'/' 该消息非指令消息 跳过\n\n" + pointerOffTheBubble;
 
 inline std::string CommandLog(const std::string& passphrase) {
     return "[INFO]消息首位为'/' 该消息为指令消息\n"

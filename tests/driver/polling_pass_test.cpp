@@ -100,7 +100,8 @@ TEST_F(PollingPassTest, FailedReadIsReportedAndNothingIsTyped) {
 
         RunPollingPass(settings, state);
 
-        EXPECT_EQ(Transcript(*console), copyGesture + "<err>" + c.errors + "</err>");
+        EXPECT_EQ(Transcript(*console),
+                  copyGesture + LateCopyWaitInFull() + "<err>" + c.errors + "</err>" + pointerOffTheBubble);
         // The placeholder is written even though the read failed.
         if (!c.failing) {
             EXPECT_EQ(SimClipboardUnicode(), u"顶替");
@@ -156,7 +157,7 @@ TEST_F(PollingPassTest, LibraryLivesAcrossPassesAndAnUnchangedBubbleIsHandledAga
               copyGesture + Received("/setPassphrase ping&pong") +
                   CommandLog("setPassphrase ping&pong") + ChatLine("指令添加/设置成功") +
                   copyGesture + Received("/ping") + CommandLog("ping") + ChatLine("pong") +
-                  copyGesture + Received("顶替") + skipped);
+                  copyGesture + LateCopyWaitInFull() + Received("顶替") + skipped);
     EXPECT_EQ(passphraseMap.at("ping"), "pong");
 }
 
@@ -178,21 +179,41 @@ TEST_F(PollingPassTest, PassphraseListSendsTheInterimLineThenWaitsThenTheList) {
     EXPECT_EQ(Sim().nowMs, 500u + 200 + 100 + 80 + 20 + 1000 + 20);
 }
 
-TEST_F(PollingPassTest, ClipboardIsReadOnlyAfterThePauseThatFollowsCtrlC) {
-    // The client fills the clipboard some time after Ctrl+C; any time within
-    // the 80 ms pause is in time for the read.
-    for (const std::uint64_t delay : {0, 50, 80}) {
-        SCOPED_TRACE(delay);
+TEST_F(PollingPassTest, ClipboardIsReadAfterThePauseThatFollowsCtrlCAndALateCopyIsWaitedFor) {
+    // The client fills the clipboard some time after Ctrl+C. Within the 80 ms
+    // pause costs nothing more; later, the pass waits in 10 ms steps for the
+    // clipboard to change, up to a second; a platform that cannot tell the
+    // change is not waited for.
+    struct Case {
+        std::uint64_t delay;
+        bool changeCountKnown;
+        int extraSteps;  // of 10 ms
+        bool answered;
+    };
+    const Case cases[] = {
+        {0, true, 0, true},    {50, true, 0, true},     {80, true, 0, true},       {81, true, 1, true},
+        {390, true, 31, true}, {1000, true, 92, true},  {1081, true, 100, false},  {50, false, 0, true},
+        {300, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.delay) + (c.changeCountKnown ? "" : ", change count unknown"));
         SetUp();
         ShowBubbles({u"/hello bot"});
-        chat->copyDelayMs = delay;
+        chat->copyDelayMs = c.delay;
+        if (!c.changeCountKnown) Sim().failing.insert("GetClipboardSequenceNumber");
         auto console = CaptureConsole();
 
         RunPollingPass(settings, state);
 
-        EXPECT_EQ(Transcript(*console),
-                  copyGesture + Received("/hello bot") + CommandLog("hello bot") + ChatLine("我在"));
-        EXPECT_EQ(chat->sentLines, std::vector<std::string>{"我在"});
+        std::string steps;
+        for (int step = 0; step < c.extraSteps; ++step) steps += "<Sleep 10>";
+        const std::string after = c.answered ? Received("/hello bot") + CommandLog("hello bot") + ChatLine("我在")
+                                             : "<err>[ERROR]剪贴板内容非文本格式\n\n</err>" + pointerOffTheBubble;
+        EXPECT_EQ(Transcript(*console), copyGesture + steps + after);
+        EXPECT_EQ(chat->sentLines, c.answered ? std::vector<std::string>{"我在"} : std::vector<std::string>{});
+        if (c.answered) {
+            EXPECT_EQ(Sim().nowMs, 500u + 200 + 100 + 80 + 10 * c.extraSteps + 20);
+        }
     }
 }
 
@@ -209,7 +230,8 @@ TEST_F(PollingPassTest, RefusedInputIsWarnedWhereItHappens) {
         // Nothing is selected or copied: the clipboard stays empty.
         {"every batch", 0,
          "<Sleep 500>" + Move("100,200") + "<Sleep 200>" + refusedClick + refusedClick + refusedClick +
-             "<Sleep 100><refused>" + refusedKeys + "<Sleep 80><err>[ERROR]剪贴板内容非文本格式\n\n</err>",
+             "<Sleep 100><refused>" + refusedKeys + "<Sleep 80>" + LateCopyWaitInFull() + "<err>[ERROR]剪贴板内容非文本格式\n\n</err>" +
+             pointerOffTheBubble,
          {}},
         // The reply's first key-down (call 6) is lost: the chat gets a garbled
         // line, and the log says so before Enter.
@@ -251,9 +273,11 @@ TEST_F(PollingPassTest, HeldClipboardIsReportedAndTheCommandAnsweredOnceItIsFree
     RunPollingPass(settings, state);
     RunPollingPass(settings, state);
 
-    const std::string held = copyGesture + "<err>[WARNING]文本复制失败\n\n[ERROR]无法打开剪贴板\n\n</err>";
+    const std::string held = copyGesture + LateCopyWaitInFull() +
+                             "<err>[WARNING]文本复制失败\n\n[ERROR]无法打开剪贴板\n\n</err>" + pointerOffTheBubble;
     EXPECT_EQ(Transcript(*console), held + held + copyGesture + Received("/ping") + CommandLog("ping") +
-                                        ChatLine("pong") + copyGesture + Received("顶替") + skipped);
+                                        ChatLine("pong") + copyGesture + LateCopyWaitInFull() + Received("顶替") +
+                                        skipped);
     EXPECT_EQ(chat->sentLines, std::vector<std::string>{"pong"});
 }
 
@@ -269,4 +293,45 @@ TEST_F(PollingPassTest, ControlCharactersAreEscapedInTheEchoesOnlyAndTypedAsThey
                                         ChatLine("\x1b[2J\xc2\x9b") + copyGesture + Received("\\x1bc\\u009b") +
                                         skipped);
     EXPECT_EQ(chat->sentLines, std::vector<std::string>{"\x1b[2J\xc2\x9b"});
+}
+
+TEST_F(PollingPassTest, RowHighlightUnderThePointerDoesNotSilenceLaterPasses) {
+    ShowBubbles({u"hi", u"/hello bot"});
+    // The client highlights the message row under the pointer.
+    Sim().onGetPixel = [](int, int y) -> std::optional<COLORREF> {
+        if (Sim().cursor.y > y - 20 && Sim().cursor.y < y + 20) return 0x00D0D0D0;
+        return std::nullopt;
+    };
+    auto console = CaptureConsole();
+
+    RunPollingPass(settings, state);
+    RunPollingPass(settings, state);
+
+    EXPECT_EQ(Transcript(*console), copyGesture + Received("hi") + skipped + copyGesture + Received("/hello bot") +
+                                        CommandLog("hello bot") + ChatLine("我在"));
+}
+
+TEST_F(PollingPassTest, OwnReplyShownAsTheNewestBubbleIsNeverAnsweredAndLoggedOnce) {
+    // The client shows the responder's replies where incoming messages show;
+    // a selection may end with line breaks the reply did not have.
+    ShowBubbles({u"/setPassphrase 回声&/回声", u"指令添加/设置成功", u"/回声", u"/回声\n", u"/回声", u"/hello bot",
+                 u"我在", u"/hello bot"});
+    auto console = CaptureConsole();
+
+    for (int pass = 0; pass < 8; ++pass) RunPollingPass(settings, state);
+
+    const auto ownReply = [](const std::string& text) {
+        return copyGesture + Received(text) + "[INFO]消息与上一条回复相同 跳过\n\n" + pointerOffTheBubble;
+    };
+    EXPECT_EQ(Transcript(*console),
+              copyGesture + Received("/setPassphrase 回声&/回声") + CommandLog("setPassphrase 回声&/回声") +
+                  ChatLine("指令添加/设置成功") + ownReply("指令添加/设置成功") + copyGesture + Received("/回声") +
+                  CommandLog("回声") + ChatLine("/回声") + ownReply("/回声\n") +
+                  // read again: nothing more is logged
+                  copyGesture + pointerOffTheBubble +
+                  // a peer who repeats a command is answered each time
+                  copyGesture + Received("/hello bot") + CommandLog("hello bot") + ChatLine("我在") +
+                  ownReply("我在") + copyGesture + Received("/hello bot") + CommandLog("hello bot") +
+                  ChatLine("我在"));
+    EXPECT_EQ(chat->sentLines, (std::vector<std::string>{"指令添加/设置成功", "/回声", "我在", "我在"}));
 }
