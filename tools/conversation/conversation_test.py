@@ -26,8 +26,9 @@ import expected as E
 import session as S
 
 INTERVAL_MS = 100
-# Long enough for several passes to find the clipboard busy.
-HOLD_MS = 3000
+# Long enough for several passes to find the clipboard busy: each waits up to
+# a second for a copy that cannot land.
+HOLD_MS = 5000
 
 
 @dataclass
@@ -164,11 +165,7 @@ def play_contended(session, results, step, cursor, leftover_pass):
     # command's pass.
     text = session.stdout.text()
     segment, _ = strip_passes(text[cursor:], leftover_pass)
-    gesture = S.MOVE + S.CLICK * 3
-    busy = 0
-    while segment.startswith(gesture) and segment[len(gesture):].startswith(S.MOVE):
-        segment = segment[len(gesture):]
-        busy += 1
+    segment, busy = strip_passes(segment, E.busy_pass())
     placeholder = E.skip_pass(E.PLACEHOLDER)
     segment, stale = strip_passes(segment, placeholder)
     block = E.command_pass(step.message)
