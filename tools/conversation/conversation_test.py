@@ -217,7 +217,8 @@ def run(args, desktop=S, desktop_name="under Wine", long_value=None):
         session = desktop.new_session(build_dir, out_dir, echo=args.live, **extra)
         url = S.docs_url(build_dir)
         steps = short_conversation(url) if args.short else full_conversation(url, long_value)
-        if hasattr(desktop, "start_decoy"):
+        # Not in the short run: ./run-demo plays it, and the guide's screenshots come from there.
+        if hasattr(desktop, "start_decoy") and not args.short:
             steps += decoy_cases.decoy_steps(Step)
         desktop.open_desktop(session)
         cursor = S.calibrate(session, first_message, INTERVAL_MS)
