@@ -50,9 +50,6 @@ static LRESULT CALLBACK decoyProc(HWND window, UINT message, WPARAM wParam, LPAR
             FillRect(reinterpret_cast<HDC>(wParam), &client, decoy.brush);
             return 1;
         }
-        case WM_CTLCOLOREDIT:
-            SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
-            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
         case DecoyCalled:
             if (decoy.takesFocus) takeForeground();
             return 0;
