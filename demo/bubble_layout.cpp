@@ -16,21 +16,36 @@ static void fill(HDC dc, const RECT& rect, COLORREF colour) {
     DeleteObject(brush);
 }
 
-std::vector<RECT> layoutBubbles(HDC dc, HFONT font, const std::vector<Bubble>& bubbles) {
+// In plain view the responder's own messages look like incoming ones.
+static bool shownIncoming(const ChatState& chat, const Bubble& bubble) {
+    return bubble.incoming || chat.modes.plainView;
+}
+
+std::vector<RECT> layoutBubbles(HDC dc, const ChatState& chat) {
+    const std::vector<Bubble>& bubbles = chat.bubbles;
     std::vector<RECT> rects(bubbles.size(), RECT{0, 0, 0, 0});
-    HGDIOBJ previousFont = SelectObject(dc, font);
+    HGDIOBJ previousFont = SelectObject(dc, chat.font);
     int bottom = NewestBubbleBottom;
     for (size_t i = bubbles.size(); i-- > 0;) {
         if (bottom <= HeaderHeight) break;
         const SIZE text = measureText(dc, bubbles[i].text);
         const int width = text.cx + 2 * BubblePaddingX;
         const int height = text.cy + 2 * BubblePaddingY;
-        const int left = bubbles[i].incoming ? BubbleSideMargin : WindowWidth - BubbleSideMargin - width;
+        const int left = shownIncoming(chat, bubbles[i]) ? BubbleSideMargin : WindowWidth - BubbleSideMargin - width;
         rects[i] = RECT{left, bottom - height, left + width, bottom};
         bottom -= height + BubbleGap;
     }
     SelectObject(dc, previousFont);
     return rects;
+}
+
+int wrappedLines(HDC dc, const ChatState& chat, const std::wstring& text) {
+    HGDIOBJ previousFont = SelectObject(dc, chat.font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    const LONG height = measureText(dc, text).cy;
+    SelectObject(dc, previousFont);
+    return metrics.tmHeight > 0 ? static_cast<int>(height / metrics.tmHeight) : 0;
 }
 
 int bubbleAt(const std::vector<RECT>& rects, POINT point) {
@@ -45,12 +60,15 @@ void paintChat(HDC dc, const ChatState& chat) {
     fill(dc, whole, BackgroundColour);
     HGDIOBJ previousFont = SelectObject(dc, chat.font);
 
-    const std::vector<RECT> rects = layoutBubbles(dc, chat.font, chat.bubbles);
+    const std::vector<RECT> rects = layoutBubbles(dc, chat);
     for (size_t i = 0; i < chat.bubbles.size(); ++i) {
         const RECT& rect = rects[i];
         if (rect.right <= rect.left) continue;
         const Bubble& bubble = chat.bubbles[i];
-        fill(dc, rect, bubble.incoming ? IncomingColour : SentColour);
+        const bool incoming = shownIncoming(chat, bubble);
+        const bool hovered = static_cast<int>(i) == chat.hovered;
+        fill(dc, rect, incoming ? (hovered ? HoverIncomingColour : IncomingColour)
+                                : (hovered ? HoverSentColour : SentColour));
         // Wrapped at the measured width, so the lines are those that were measured.
         RECT textBox{rect.left + BubblePaddingX, rect.top + BubblePaddingY,
                      rect.left + BubblePaddingX + BubbleTextWidth, rect.bottom - BubblePaddingY};
@@ -58,7 +76,7 @@ void paintChat(HDC dc, const ChatState& chat) {
         const bool selected = static_cast<int>(i) == chat.selected;
         SetBkMode(dc, selected ? OPAQUE : TRANSPARENT);
         SetBkColor(dc, SelectionColour);
-        SetTextColor(dc, (selected || !bubble.incoming) ? RGB(0xFF, 0xFF, 0xFF) : RGB(0x20, 0x20, 0x20));
+        SetTextColor(dc, (selected || !incoming) ? RGB(0xFF, 0xFF, 0xFF) : RGB(0x20, 0x20, 0x20));
         DrawTextW(dc, bubble.text.c_str(), static_cast<int>(bubble.text.size()), &textBox, TextFormat);
     }
 

@@ -27,10 +27,14 @@ constexpr COLORREF IncomingColour = RGB(0xFF, 0xFF, 0xFF);
 constexpr COLORREF SentColour = RGB(0x12, 0x96, 0xDB);
 constexpr COLORREF HeaderColour = RGB(0x2B, 0x3A, 0x4A);
 constexpr COLORREF SelectionColour = RGB(0x33, 0x99, 0xFF);
+constexpr COLORREF HoverIncomingColour = RGB(0xE3, 0xEE, 0xFA);
+constexpr COLORREF HoverSentColour = RGB(0x0E, 0x7A, 0xB5);
 
 // One rectangle per bubble, index for index; bubbles scrolled off the top
 // get an empty rectangle.
-std::vector<RECT> layoutBubbles(HDC dc, HFONT font, const std::vector<Bubble>& bubbles);
+std::vector<RECT> layoutBubbles(HDC dc, const ChatState& chat);
+// How many lines the text wraps over in a bubble.
+int wrappedLines(HDC dc, const ChatState& chat, const std::wstring& text);
 // Index of the bubble under the point, or -1.
 int bubbleAt(const std::vector<RECT>& rects, POINT point);
 void paintChat(HDC dc, const ChatState& chat);

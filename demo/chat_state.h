@@ -14,8 +14,21 @@ struct ChatLogFiles {
     HANDLE events = INVALID_HANDLE_VALUE;
 };
 
+// Behaviours of real chat clients that make the responder's job harder,
+// each switched on by a command-line flag.
+struct ChatModes {
+    bool slowCopy = false;   // the copy lands 300-900 ms after Ctrl+C; now and then the selection stalls
+    bool hover = false;      // the bubble under the pointer changes colour
+    bool plainView = false;  // sent messages look like incoming ones, on the left
+    bool callDecoy = false;  // the pointer or a click in the input box calls the decoy to the foreground
+};
+
 // Everything the one chat window knows; lives for the whole run.
 struct ChatState {
+    ChatModes modes;
+    int hovered = -1;             // bubble under the pointer (hover mode), or -1
+    std::wstring pendingCopy;     // what a slow copy will put on the clipboard
+    unsigned random = 1;          // the slow copy's delays
     std::vector<Bubble> bubbles;  // oldest first; the newest is drawn at the bottom
     int selected = -1;            // bubble whose whole text is selected, or -1
     int clickCount = 0;           // clicks of the current multi-click run

@@ -39,12 +39,42 @@ static void addBubble(ChatState& chat, Bubble bubble) {
     }
 }
 
+// The bubble under the pointer, when the pointer is over the message area.
+static int bubbleUnderPointer(HWND window, const ChatState& chat) {
+    POINT cursor{};
+    if (!GetCursorPos(&cursor) || WindowFromPoint(cursor) != window) return -1;
+    ScreenToClient(window, &cursor);
+    HDC dc = GetDC(window);
+    const int bubble = bubbleAt(layoutBubbles(dc, chat), cursor);
+    ReleaseDC(window, dc);
+    return bubble;
+}
+
+// Hover mode: a bubble changes colour while the pointer is on it. Also after
+// bubbles moved, since a new message slides another one under the pointer.
+static bool hoverChanged(HWND window, ChatState& chat) {
+    if (!chat.modes.hover) return false;
+    const int hovered = bubbleUnderPointer(window, chat);
+    if (hovered == chat.hovered) return false;
+    chat.hovered = hovered;
+    return true;
+}
+
 static void takeIncoming(HWND window, ChatState& chat) {
     const std::vector<std::string> messages = takeInboxMessages(chat.inboxDirectory);
-    if (messages.empty()) return;
+    if (messages.empty()) {
+        if (hoverChanged(window, chat)) repaintNow(window);
+        return;
+    }
     for (const std::string& message : messages) addBubble(chat, Bubble{fromUtf8(message), true});
+    hoverChanged(window, chat);
     repaintNow(window);
-    for (const std::string& message : messages) logEvent(chat.log, "appear", message);
+    HDC dc = GetDC(window);
+    for (const std::string& message : messages) {
+        logEvent(chat.log, "appear", message);
+        logEvent(chat.log, "lines", std::to_string(wrappedLines(dc, chat, fromUtf8(message))));
+    }
+    ReleaseDC(window, dc);
 }
 
 static void sendInput(HWND window, ChatState& chat) {
@@ -52,8 +82,15 @@ static void sendInput(HWND window, ChatState& chat) {
     // Like a chat client, an empty box sends nothing.
     if (text.empty()) return;
     addBubble(chat, Bubble{text, false});
+    hoverChanged(window, chat);
     repaintNow(window);
     logInputEvent(chat.log, "send", toUtf8(text));
+}
+
+// A small generator of its own, so that each run draws other delays.
+static unsigned nextRandom(ChatState& chat, unsigned below) {
+    chat.random = chat.random * 1103515245u + 12345u;
+    return (chat.random >> 16) % below;
 }
 
 // Three left clicks within the double-click time and distance select the
@@ -72,11 +109,18 @@ static void leftClick(HWND window, ChatState& chat, POINT point) {
     chat.lastClick = point;
 
     HDC dc = GetDC(window);
-    const int bubble = bubbleAt(layoutBubbles(dc, chat.font, chat.bubbles), point);
+    const int bubble = bubbleAt(layoutBubbles(dc, chat), point);
     ReleaseDC(window, dc);
     logInputEvent(chat.log, "click",
              std::to_string(point.x) + "," + std::to_string(point.y) + " bubble=" + std::to_string(bubble));
 
+    if (chat.modes.slowCopy && chat.clickCount >= 3 && nextRandom(chat, 3) == 0) {
+        // Busy with something else (saving its archive, say): the whole
+        // window freezes before it selects.
+        const unsigned stall = 100 + nextRandom(chat, 201);
+        logInputEvent(chat.log, "stall", std::to_string(stall));
+        Sleep(stall);
+    }
     const int selected = chat.clickCount >= 3 ? bubble : -1;
     if (chat.clickCount >= 3) chat.clickCount = 0;
     if (selected != chat.selected) {
@@ -91,8 +135,24 @@ static void copySelection(HWND window, ChatState& chat) {
         return;
     }
     const std::wstring& text = chat.bubbles[static_cast<size_t>(chat.selected)].text;
+    if (chat.modes.slowCopy) {
+        // The copy lands 300-900 ms after the key was pressed, however long
+        // the window took to see the key.
+        chat.pendingCopy = text;
+        const LONG due = GetMessageTime() + static_cast<LONG>(300 + nextRandom(chat, 601));
+        const LONG left = due - static_cast<LONG>(GetTickCount());
+        SetTimer(window, SlowCopyTimer, left > 0 ? static_cast<UINT>(left) : 1, nullptr);
+        logInputEvent(chat.log, "copy-later", std::to_string(due));
+        return;
+    }
     const bool copied = putOnClipboard(window, text);
     logInputEvent(chat.log, copied ? "copy" : "copy-failed", toUtf8(text));
+}
+
+static void finishSlowCopy(HWND window, ChatState& chat) {
+    KillTimer(window, SlowCopyTimer);
+    const bool copied = putOnClipboard(window, chat.pendingCopy);
+    logEvent(chat.log, copied ? "copy" : "copy-failed", toUtf8(chat.pendingCopy));
 }
 
 static LRESULT CALLBACK chatWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -106,6 +166,7 @@ static LRESULT CALLBACK chatWindowProc(HWND window, UINT message, WPARAM wParam,
     switch (message) {
         case WM_TIMER:
             if (wParam == InboxTimer) takeIncoming(window, chat);
+            if (wParam == SlowCopyTimer) finishSlowCopy(window, chat);
             return 0;
         case WM_LBUTTONDOWN:
             leftClick(window, chat, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
@@ -117,6 +178,7 @@ static LRESULT CALLBACK chatWindowProc(HWND window, UINT message, WPARAM wParam,
                 chat.lastMove = point;
                 logInputEvent(chat.log, "move", std::to_string(point.x) + "," + std::to_string(point.y));
             }
+            if (hoverChanged(window, chat)) repaintNow(window);
             return 0;
         }
         case WM_KEYDOWN:
@@ -175,9 +237,11 @@ HWND openChatWindow(HINSTANCE instance, ChatState& chat) {
     SetForegroundWindow(window);
     repaintNow(window);
     SetTimer(window, InboxTimer, InboxPollMilliseconds, nullptr);
+    chat.random = GetTickCount() | 1u;
     logEvent(chat.log, "ready",
              "probe=" + std::to_string(ProbePoint.x) + "," + std::to_string(ProbePoint.y) +
                  " input=" + std::to_string(InputPoint.x) + "," + std::to_string(InputPoint.y) +
-                 " bubble=" + colourText(IncomingColour) + " background=" + colourText(BackgroundColour));
+                 " bubble=" + colourText(IncomingColour) + " background=" + colourText(BackgroundColour) +
+                 " hover=" + colourText(HoverIncomingColour) + " seed=" + std::to_string(chat.random));
     return window;
 }

@@ -1,6 +1,7 @@
 #include "input_box.h"
 
 #include "bubble_layout.h"
+#include "decoy_call.h"
 
 static constexpr UINT_PTR RepaintTimer = 1;
 static constexpr UINT RepaintMilliseconds = 15;
@@ -67,7 +68,25 @@ static LRESULT CALLBACK inputBoxProc(HWND box, UINT message, WPARAM wParam, LPAR
     ChatState& chat = chatOf(box);
     HWND parent = GetParent(box);
     switch (message) {
+        case WM_MOUSEACTIVATE:
+            // The decoy keeps the foreground that it takes at a click here.
+            if (chat.modes.callDecoy && findDecoy() != nullptr) return MA_NOACTIVATE;
+            return DefWindowProcW(box, message, wParam, lParam);
+        case WM_MOUSEMOVE:
+            // Called already when the pointer arrives, so that the decoy has
+            // the foreground by the time the click is done.
+            if (chat.modes.callDecoy) {
+                if (HWND decoy = findDecoy()) PostMessageW(decoy, DecoyCalled, 0, 0);
+            }
+            return 0;
         case WM_LBUTTONDOWN:
+            if (chat.modes.callDecoy) {
+                if (HWND decoy = findDecoy()) {
+                    PostMessageW(decoy, DecoyCalled, 0, 0);
+                    SendMessageW(parent, InputClicked, 0, 0);
+                    return 0;
+                }
+            }
             SetFocus(box);
             SendMessageW(parent, InputClicked, 0, 0);
             return 0;

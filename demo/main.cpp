@@ -4,9 +4,12 @@
 // it, a click focuses the input box and Enter sends its line.
 //
 //   tessuvo-demo-chat.exe [--inbox DIR] [--transcript FILE] [--events FILE]
+//                         [--slow-copy] [--hover] [--plain-view] [--call-decoy]
 //
 // DIR is polled for "*.msg" files, each one incoming message. FILE paths get
-// the transcript and the timestamped event log.
+// the transcript and the timestamped event log. The flags make it behave like
+// harder real clients (see ChatModes); --call-decoy works with a running
+// tessuvo-decoy.exe --take-focus-when-called.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -48,11 +51,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     std::wstring eventsPath;
     int argumentCount = 0;
     LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &argumentCount);
-    for (int i = 1; arguments != nullptr && i + 1 < argumentCount; i += 2) {
+    for (int i = 1; arguments != nullptr && i < argumentCount; ++i) {
         const std::wstring name = arguments[i];
-        if (name == L"--inbox") chat.inboxDirectory = arguments[i + 1];
-        else if (name == L"--transcript") transcriptPath = arguments[i + 1];
-        else if (name == L"--events") eventsPath = arguments[i + 1];
+        const bool hasValue = i + 1 < argumentCount;
+        if (name == L"--inbox" && hasValue) chat.inboxDirectory = arguments[++i];
+        else if (name == L"--transcript" && hasValue) transcriptPath = arguments[++i];
+        else if (name == L"--events" && hasValue) eventsPath = arguments[++i];
+        else if (name == L"--slow-copy") chat.modes.slowCopy = true;
+        else if (name == L"--hover") chat.modes.hover = true;
+        else if (name == L"--plain-view") chat.modes.plainView = true;
+        else if (name == L"--call-decoy") chat.modes.callDecoy = true;
     }
     if (arguments != nullptr) LocalFree(arguments);
 

@@ -1,42 +1,63 @@
 #!/usr/bin/env bash
-# The end-to-end conversation test: tessuvo.exe answers the demo chat window
-# under Wine on a private Xvfb display. Then the latency benchmark, which
-# prints figures and fails only when a reply comes out wrong or it cannot run.
-# Assumes the windows preset is built (cmake --build --preset windows).
+# The end-to-end conversation tests: tessuvo.exe answers the demo chat window
+# under Wine on a private Xvfb display. First the whole conversation, with
+# the clipboard held by another program and a decoy window in the way of a
+# reply (over the input point, over the probe point, taking the foreground);
+# then a conversation under each of the window's harder modes (slow copy,
+# hover, plain view). Then the latency benchmark, with and without the slow
+# copy, which prints figures and fails only when a reply comes out wrong or it
+# cannot run. Assumes the windows preset is built (cmake --build --preset windows).
 #   tools/run-conversation-test.sh [BUILD_DIR]
 # BUILD_DIR: build/windows by default, or $WINDOWS_BUILD_DIR. Set
-# SKIP_LATENCY_BENCHMARK=1 to run the test alone. Logs, transcripts and
-# screenshots go to build/conversation/ and build/conversation-bench/.
+# SKIP_LATENCY_BENCHMARK=1 to leave out the benchmark, SKIP_CLIENT_MODES=1 to
+# leave out the modes. Logs, transcripts and screenshots go to
+# build/conversation/, build/conversation-modes/ and build/conversation-bench-prompt/
+# and -slow/.
 # Ends with "N passed, N failed"; exits non-zero when a check failed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-${WINDOWS_BUILD_DIR:-$root/build/windows}}
 export PYTHONDONTWRITEBYTECODE=1
 mkdir -p "$root/build"
-log=$root/build/conversation-test.log
+passed=0; failed=0
 
-# The harness ends its processes itself on SIGTERM; the time limits only
-# guard against a hang.
-timeout -k 30 900 python3 "$root/tools/conversation/conversation_test.py" --build-dir "$build" \
-  --out-dir "$root/build/conversation" | tee "$log"
-summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1)
-if [ -n "$summary" ]; then
-  passed=${summary%% passed*}
-  failed=${summary#*, }; failed=${failed%% failed*}
-else
-  echo "the conversation test ended without its summary"
-  passed=0; failed=1
+# Runs one harness (the time limit only guards against a hang: it ends its
+# processes itself on SIGTERM) and adds its "N passed, N failed".
+harness() {
+  local log=$1; shift
+  timeout -k 30 900 python3 "$@" | tee "$log"
+  local summary
+  summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1)
+  if [ -n "$summary" ]; then
+    passed=$((passed + ${summary%% passed*}))
+    local rest=${summary#*, }
+    failed=$((failed + ${rest%% failed*}))
+  else
+    echo "$(basename "$1") ended without its summary"
+    failed=$((failed + 1))
+  fi
+}
+
+harness "$root/build/conversation-test.log" "$root/tools/conversation/conversation_test.py" --build-dir "$build" \
+  --out-dir "$root/build/conversation"
+if [ "${SKIP_CLIENT_MODES:-0}" != 1 ]; then
+  printf '\n--- the conversation under the chat window'"'"'s harder modes ---\n'
+  harness "$root/build/conversation-modes.log" "$root/tools/conversation/client_modes_test.py" \
+    --build-dir "$build" --out-dir "$root/build/conversation-modes"
 fi
 
 if [ "${SKIP_LATENCY_BENCHMARK:-0}" != 1 ]; then
-  printf '\n--- latency benchmark (figures only) ---\n'
-  if timeout -k 30 900 python3 "$root/tools/conversation/latency_bench.py" --build-dir "$build" \
-      --out-dir "$root/build/conversation-bench"; then
-    passed=$((passed + 1))
-  else
-    echo "FAIL the benchmark's replies were wrong or it could not run"
-    failed=$((failed + 1))
-  fi
+  for copy in prompt slow; do
+    printf '\n--- latency benchmark, %s copy (figures only) ---\n' "$copy"
+    options=(); [ "$copy" = slow ] && options=(--slow-copy --rounds 15)
+    if timeout -k 30 900 python3 "$root/tools/conversation/latency_bench.py" --build-dir "$build" \
+        --out-dir "$root/build/conversation-bench-$copy" "${options[@]}"; then
+      passed=$((passed + 1))
+    else
+      echo "FAIL the benchmark's replies were wrong or it could not run"
+      failed=$((failed + 1))
+    fi
+  done
 fi
 
 echo "$passed passed, $failed failed"

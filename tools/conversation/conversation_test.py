@@ -21,12 +21,14 @@ import time
 from dataclasses import dataclass
 from pathlib import Path
 
+import decoy_cases
 import expected as E
 import session as S
 
 INTERVAL_MS = 100
-# Long enough for several passes to find the clipboard busy.
-HOLD_MS = 3000
+# Long enough for several passes to find the clipboard busy: each waits up to
+# a second for a copy that cannot land.
+HOLD_MS = 5000
 
 
 @dataclass
@@ -35,6 +37,7 @@ class Step:
     replies: list = None  # None: not a command, nothing may be sent
     why: str = ""
     hold_ms: int = 0  # another program holds the clipboard this long when the message arrives
+    decoy: str = ""  # another program's window in the way: a key of decoy_cases.CASES
 
 
 def full_conversation(docs_url, long_value=None):
@@ -165,11 +168,7 @@ def play_contended(session, results, step, cursor, leftover_pass):
     # command's pass.
     text = session.stdout.text()
     segment, _ = strip_passes(text[cursor:], leftover_pass)
-    gesture = S.MOVE + S.CLICK * 3
-    busy = 0
-    while segment.startswith(gesture) and segment[len(gesture):].startswith(S.MOVE):
-        segment = segment[len(gesture):]
-        busy += 1
+    segment, busy = strip_passes(segment, E.busy_pass())
     placeholder = E.skip_pass(E.PLACEHOLDER)
     segment, stale = strip_passes(segment, placeholder)
     block = E.command_pass(step.message)
@@ -217,9 +216,14 @@ def run(args, desktop=S, desktop_name="under Wine", long_value=None, extra_steps
     session = None
     completed = False
     try:
-        session = desktop.new_session(build_dir, out_dir, echo=args.live)
+        # Under Wine the chat window calls the focus-taking decoy from its input box.
+        extra = {"chat_flags": ("--call-decoy",)} if hasattr(desktop, "start_decoy") else {}
+        session = desktop.new_session(build_dir, out_dir, echo=args.live, **extra)
         url = S.docs_url(build_dir)
         steps = short_conversation(url) if args.short else full_conversation(url, long_value) + list(extra_steps)
+        # Not in the short run: ./run-demo plays it, and the guide's screenshots come from there.
+        if hasattr(desktop, "start_decoy") and not args.short:
+            steps += decoy_cases.decoy_steps(Step)
         desktop.open_desktop(session)
         cursor = S.calibrate(session, first_message, INTERVAL_MS)
         results.check("您的DPI：1.00(100%)\n\n" in session.stdout.text(),
@@ -240,6 +244,11 @@ def run(args, desktop=S, desktop_name="under Wine", long_value=None, extra_steps
             if step.hold_ms and hasattr(desktop, "hold_clipboard"):
                 play = play_contended
             errors_before = len(session.stderr.text())
+            if step.decoy:
+                expected_errors.append(decoy_cases.play_decoy(session, results, step, check_replies))
+                # Its passes were judged by their effects: the console is read on from here.
+                cursor, leftover = len(session.stdout.text()), E.skip_pass(E.PLACEHOLDER)
+                continue
             cursor, leftover = play(session, results, step, cursor, leftover)
             if play is play_contended:
                 # Checked by the step itself.

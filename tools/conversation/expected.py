@@ -34,10 +34,13 @@ def copy_lines(message):
     return MOVE + CLICK * 3 + f"[INFO]收到消息：{message}\n"
 
 
+# A pass that types nothing after its copy gesture moves the pointer off the
+# bubble, to the input point, so that a hover colour never hides the probe.
+POINTER_OFF_BUBBLE = MOVE
+
+
 def skip_pass(message):
-    # The pointer then leaves the bubble for the input point, so that no hover
-    # colour of the chat client can hide the next message.
-    return copy_lines(message) + "[INFO]消息首位非'/' 该消息非指令消息 跳过\n\n" + MOVE
+    return copy_lines(message) + "[INFO]消息首位非'/' 该消息非指令消息 跳过\n\n" + POINTER_OFF_BUBBLE
 
 
 def command_pass(message, interim_line=False):
@@ -53,9 +56,15 @@ def command_pass(message, interim_line=False):
 BUSY_PASS_ERRORS = "[WARNING]文本复制失败\n\n[ERROR]无法打开剪贴板\n\n"
 
 
+def busy_pass():
+    """The console of a pass that found the clipboard busy: its copy gesture
+    and the move off the bubble, nothing read."""
+    return MOVE + CLICK * 3 + POINTER_OFF_BUBBLE
+
+
 def busy_passes(console):
     """How many passes of the console found the clipboard busy: their copy
-    gesture is followed at once by the next pass's move."""
+    gesture is followed at once by a move (off the bubble, or the next pass's)."""
     gesture = MOVE + CLICK * 3
     count, at = 0, console.find(gesture)
     while at >= 0:

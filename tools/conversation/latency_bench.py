@@ -5,6 +5,10 @@ the cycle's fixed pauses and the rest (the program's own overhead), and the
 typing rate of a long mixed reply. Prints figures; never fails on slowness.
 
     latency_bench.py [--build-dir build/windows] [--out-dir build/conversation-bench] [--rounds 30]
+                     [--slow-copy]
+
+--slow-copy starts the demo window in its slow-copy mode (the copy lands
+300-900 ms after Ctrl+C, now and then after a stall before the selection).
 
 Times come from the demo's event log. Each input event carries the time at
 which the responder generated it (its message time), so the window's own
@@ -43,6 +47,7 @@ class Measurement:
     typing: float  # from the first typed key to Enter, inside `own`
     units: int     # UTF-16 code units typed in the reply
     window_lag: float  # how long after Enter the window had handled it
+    seen: float  # from the message appearing to the reply appearing: what the sender waits
 
 
 def measure(session, message, replies, settle=0.4):
@@ -67,7 +72,7 @@ def measure(session, message, replies, settle=0.4):
     last_typing = typing[len(replies) - 1].input_at
     units = len(replies[-1].encode("utf-16-le")) // 2
     return sent == replies, Measurement(total, polling, fixed, total - polling - fixed, enter - last_typing, units,
-                                        sends[len(replies) - 1].at - enter)
+                                        sends[len(replies) - 1].at - enter, sends[len(replies) - 1].at - appeared_at)
 
 
 def figures(values):
@@ -77,6 +82,7 @@ def figures(values):
 
 def report(title, rows):
     print(f"\n{title} ({len(rows)} messages)")
+    print(f"  seen by sender   {figures([m.seen for m in rows])}   (message shown to reply shown)")
     print(f"  total            {figures([m.total for m in rows])}")
     print(f"  polling wait     {figures([m.polling for m in rows])}   (interval {INTERVAL_MS} ms)")
     print(f"  fixed pauses     {rows[0].fixed:7.0f} ms")
@@ -90,7 +96,10 @@ def run(args):
     out_dir = Path(args.out_dir).resolve()
     session = None
     try:
-        session = S.new_session(build_dir, out_dir)
+        flags = ("--slow-copy",) if args.slow_copy else ()
+        session = S.new_session(build_dir, out_dir, chat_flags=flags)
+        if args.slow_copy:
+            print("the demo window copies slowly: 300-900 ms after Ctrl+C, now and then after a stall", flush=True)
         S.open_desktop(session)
         first = "基准测试开始"
         cursor = S.calibrate(session, first, INTERVAL_MS)
@@ -104,7 +113,10 @@ def run(args):
             ok = ok and intact
             short.append(m)
         report('short reply: "/hello bot" -> "我在"', short)
-        print("  target: own overhead at most 10 ms")
+        if args.slow_copy:
+            print("  own overhead here includes the wait for the window's late copy")
+        else:
+            print("  target: own overhead at most 10 ms")
 
         listing = []
         for _ in range(3):
@@ -147,6 +159,7 @@ def main():
     parser.add_argument("--build-dir", default=str(S.ROOT / "build" / "windows"))
     parser.add_argument("--out-dir", default=str(S.ROOT / "build" / "conversation-bench"))
     parser.add_argument("--rounds", type=int, default=30)
+    parser.add_argument("--slow-copy", action="store_true")
     return run(parser.parse_args())
 
 

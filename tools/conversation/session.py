@@ -73,6 +73,8 @@ class Session:
     transcript_cache: list = field(default_factory=list)
     sent_cache: list = field(default_factory=list)
     transcript_offset: int = 0
+    chat_flags: tuple = ()  # the demo window's modes, e.g. ("--slow-copy",)
+    decoys_started: int = 0
 
 
 def wine_path(path):
@@ -283,7 +285,7 @@ def lay_out_files(session):
     session.events = session.out_dir / "events.tsv"
 
 
-def new_session(build_dir, out_dir, echo=False, prefix=PREFIX):
+def new_session(build_dir, out_dir, echo=False, prefix=PREFIX, chat_flags=()):
     """A session record with its files laid out; starts nothing. Runs that may
     overlap need prefixes of their own: stop_session() ends its prefix's server.
 
@@ -292,7 +294,8 @@ def new_session(build_dir, out_dir, echo=False, prefix=PREFIX):
     env = dict(os.environ)
     env.update({"WINEPREFIX": str(prefix), "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=",
                 "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
-    session = Session(out_dir=out_dir, build_dir=build_dir, env=env, echo=echo, prefix=prefix)
+    session = Session(out_dir=out_dir, build_dir=build_dir, env=env, echo=echo, prefix=prefix,
+                      chat_flags=tuple(chat_flags))
     lay_out_files(session)
     session.demo_exe = find_executable(build_dir, "tessuvo-demo-chat.exe")
     session.tessuvo_exe = find_executable(build_dir, "tessuvo.exe")
@@ -310,7 +313,7 @@ def open_desktop(session):
     with open(session.out_dir / "demo-console.log", "wb") as demo_log:
         _start_process(session, "demo", ["wine", str(session.demo_exe), "--inbox", wine_path(session.inbox),
                                          "--transcript", wine_path(session.transcript),
-                                         "--events", wine_path(session.events)],
+                                         "--events", wine_path(session.events), *session.chat_flags],
                        stdout=demo_log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
     ready = wait_until(lambda: [e for e in read_events(session) if e.kind == "ready"], 120, "the demo window")
     fields = dict(part.split("=", 1) for part in ready[0].detail.split())
@@ -402,6 +405,52 @@ def wait_released(process, timeout):
     if line != "released":
         raise HarnessError(f"the clipboard holder said {line!r} instead of 'released'")
     process.wait(timeout=30)
+
+
+@dataclass
+class Decoy:
+    process: subprocess.Popen
+    log: Path
+
+
+def start_decoy(session, rect, colour=None, take_focus=False):
+    """Opens another program's topmost window over `rect` (x, y, width, height),
+    painted in `colour` ("RRGGBB"), that logs every click and key it receives;
+    with `take_focus` it takes the foreground whenever the chat window (started
+    with --call-decoy) calls it. Returns once the window is shown."""
+    exe = find_executable(session.build_dir, "tessuvo-decoy.exe")
+    session.decoys_started += 1
+    log = session.out_dir / f"decoy-{session.decoys_started}.log"
+    args = ["wine", str(exe), "--log", wine_path(log), "--rect", ",".join(map(str, rect))]
+    if colour:
+        args += ["--colour", colour]
+    if take_focus:
+        args.append("--take-focus-when-called")
+    with open(session.out_dir / "decoy-console.log", "ab") as console:
+        process = _start_process(session, "decoy", args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 stderr=console)
+    decoy = Decoy(process, log)
+    line = _read_line(process, 60, "the decoy window")
+    if line != "ready":
+        raise HarnessError(f"the decoy said {line!r} instead of 'ready'")
+    return decoy
+
+
+def decoy_received(decoy):
+    """The clicks, key presses and characters that reached the decoy so far."""
+    if not decoy.log.exists():
+        return []
+    lines = decoy.log.read_text(encoding="utf-8", errors="replace").splitlines()
+    return [line for line in lines if line.split("\t", 1)[0] in ("click", "key", "char")]
+
+
+def stop_decoy(session, decoy):
+    """Ends the decoy by its id; its windows go with it."""
+    if decoy.process.poll() is None:
+        decoy.process.kill()
+    decoy.process.wait(timeout=30)
+    decoy.process.stdout.close()
+    session.processes = [(name, p) for name, p in session.processes if p is not decoy.process]
 
 
 def stop_session(session):
