@@ -4,9 +4,18 @@
 //   x11_helper wait-key          the key wait, then echoes what standard input still holds
 //   x11_helper wait-key-once     the key wait, then "done" (for a terminal)
 //   x11_helper paint-and-sample  a painted window, sampled inside and off the screen
+//   x11_helper read-twice        a clipboard read with its time and the peak
+//                                resident memory, then after a line on standard
+//                                input a second read
+//   x11_helper chat-window       a focused window that answers pings; "ready"
+//   x11_helper idle              owns the clipboard, prints "idle", then samples
+//                                a pixel every 50 ms, as the polling cycle does
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -14,6 +23,7 @@
 #include <string>
 
 #include "desktop/desktop.h"
+#include "test_window.h"
 
 static int noDisplay() {
     std::cout << "pixel " << GetPixelColorHex(0, 0) << "\n";
@@ -83,6 +93,44 @@ static int paintAndSample() {
     return 0;
 }
 
+// The peak resident memory of this process in KiB (VmHWM).
+static long peakKib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+static void printRead(const Data& read) {
+    // A long text is told by its size only.
+    std::string shown = read.message.size() <= 200 ? read.message : std::to_string(read.message.size()) + " bytes";
+    std::cout << "read " << read.success << " " << shown << std::endl;
+}
+
+static int readTwice() {
+    auto start = std::chrono::steady_clock::now();
+    Data read = GetClipboardText();
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    printRead(read);
+    std::cout << "ms " << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << "\n"
+              << "peak-kib " << peakKib() << std::endl;
+    std::string go;
+    std::getline(std::cin, go);
+    printRead(GetClipboardText());
+    return 0;
+}
+
+static int idle() {
+    CopyTextToClipboard(UTF8ToWide("顶替"));
+    std::cout << "idle" << std::endl;
+    for (;;) {
+        GetPixelColorHex(0, 0);
+        usleep(50000);
+    }
+}
+
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "no-display") return noDisplay();
@@ -94,6 +142,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "paint-and-sample") return paintAndSample();
-    std::cerr << "usage: x11_helper no-display | type-file FILE | wait-key | wait-key-once | paint-and-sample\n";
+    if (mode == "read-twice") return readTwice();
+    if (mode == "idle") return idle();
+    if (mode == "chat-window") {
+        TestWindow window;
+        std::cout << (window.ready() ? "ready" : "not ready") << std::endl;
+        for (;;) pause();
+    }
+    std::cerr << "usage: x11_helper no-display | type-file FILE | wait-key | wait-key-once | paint-and-sample | "
+                 "read-twice | idle | chat-window\n";
     return 2;
 }

@@ -1,0 +1,199 @@
+#include "keymap_guardian.h"
+
+#include <X11/XKBlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+extern char** environ;
+
+namespace {
+// The messages on the socket: a kind, and for lent keys a fixed header
+// followed by the keysyms.
+enum : std::uint32_t { lentMessage = 'L', givenBackMessage = 'B', serverLostMessage = 'F' };
+
+struct LentHeader {
+    std::uint32_t kind;
+    std::int32_t firstKeycode;
+    std::int32_t count;
+    std::int32_t width;
+    std::int32_t capsLockWasOn;
+};
+}  // namespace
+
+static constexpr const char* guardianFlag = "--tessuvo-keymap-guardian";
+static constexpr int guardianSocketFd = 3;
+
+// The program's end of the socket, -1 while no guardian runs.
+static int guardianSocket = -1;
+
+// ---- The guardian process ----
+
+static int quietIoError(Display*) { _exit(0); }
+static int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+static void giveBack(const LentHeader& header, const std::vector<KeySym>& original) {
+    XSetIOErrorHandler(quietIoError);
+    XSetErrorHandler(ignoreXError);
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return;  // the server is gone, and the keymap with it
+    if (header.count > 0) {
+        XChangeKeyboardMapping(display, header.firstKeycode, header.width, const_cast<KeySym*>(original.data()),
+                               header.count);
+    }
+    XkbStateRec state{};
+    if (header.capsLockWasOn != 0 && XkbGetState(display, XkbUseCoreKbd, &state) == Success &&
+        (state.locked_mods & LockMask) == 0) {
+        XkbLockModifiers(display, XkbUseCoreKbd, LockMask, LockMask);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+// Reads the program's messages until the socket closes; gives back what is
+// lent then.
+[[noreturn]] static void runGuardian() {
+    setsid();
+    for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) signal(sig, SIG_IGN);
+    std::string pending;
+    LentHeader lent{};
+    std::vector<KeySym> original;
+    bool isLent = false;
+    char chunk[4096];
+    for (;;) {
+        ssize_t got = read(guardianSocketFd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        pending.append(chunk, static_cast<std::size_t>(got));
+        for (;;) {
+            if (pending.size() < sizeof(std::uint32_t)) break;
+            std::uint32_t kind = 0;
+            std::memcpy(&kind, pending.data(), sizeof kind);
+            if (kind == serverLostMessage) _exit(0);
+            if (kind == givenBackMessage) {
+                isLent = false;
+                pending.erase(0, sizeof kind);
+                continue;
+            }
+            if (kind != lentMessage) _exit(1);  // not from the program
+            if (pending.size() < sizeof(LentHeader)) break;
+            LentHeader header{};
+            std::memcpy(&header, pending.data(), sizeof header);
+            if (header.count < 0 || header.width < 0 || header.count > 256 || header.width > 256) _exit(1);
+            std::size_t keysyms = static_cast<std::size_t>(header.count) * static_cast<std::size_t>(header.width);
+            std::size_t size = sizeof header + keysyms * sizeof(KeySym);
+            if (pending.size() < size) break;
+            lent = header;
+            original.assign(keysyms, NoSymbol);
+            std::memcpy(original.data(), pending.data() + sizeof header, keysyms * sizeof(KeySym));
+            isLent = true;
+            pending.erase(0, size);
+        }
+    }
+    if (isLent) giveBack(lent, original);
+    _exit(0);
+}
+
+// Runs before main and before other static initialisation in a process started
+// as the guardian: the starter forks the guardian off and ends at once.
+__attribute__((constructor(101))) static void becomeGuardianIfAsked(int argc, char** argv, char**) {
+    if (argc < 2 || std::strcmp(argv[1], guardianFlag) != 0) return;
+    pid_t guardian = fork();
+    if (guardian != 0) _exit(guardian > 0 ? 0 : 1);
+    runGuardian();
+}
+
+// ---- The program's side ----
+
+static bool sendAll(const void* data, std::size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t sent = send(guardianSocket, bytes, size, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return false;
+        bytes += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+static void forgetGuardian() {
+    if (guardianSocket >= 0) close(guardianSocket);
+    guardianSocket = -1;
+}
+
+static bool startGuardian() {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
+    int theirs = ends[1];
+    if (theirs == guardianSocketFd) {
+        // dup2 onto the same number would keep close-on-exec.
+        theirs = fcntl(ends[1], F_DUPFD_CLOEXEC, guardianSocketFd + 1);
+        close(ends[1]);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int stream = 0; stream < 3; ++stream) {
+        posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", stream == 0 ? O_RDONLY : O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_adddup2(&actions, theirs, guardianSocketFd);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    std::string responder = std::to_string(getpid());
+    char* arguments[] = {const_cast<char*>("tessuvo-keymap-guardian"), const_cast<char*>(guardianFlag),
+                         responder.data(), nullptr};
+    pid_t starter = -1;
+    int spawned = theirs < 0 ? -1
+                             : posix_spawn(&starter, "/proc/self/exe", &actions, &attributes, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (theirs >= 0) close(theirs);
+    int status = 0;
+    bool started = spawned == 0 && waitpid(starter, &status, 0) == starter && WIFEXITED(status) &&
+                   WEXITSTATUS(status) == 0;
+    if (!started) {
+        close(ends[0]);
+        return false;
+    }
+    guardianSocket = ends[0];
+    return true;
+}
+
+bool TellGuardianLent(const KeyboardRestore& restore) {
+    LentHeader header{lentMessage, restore.firstKeycode, restore.count, restore.width, restore.capsLockWasOn ? 1 : 0};
+    std::string message(reinterpret_cast<const char*>(&header), sizeof header);
+    message.append(reinterpret_cast<const char*>(restore.original.data()), restore.original.size() * sizeof(KeySym));
+    // A guardian that ended (it never should) is started anew, once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (guardianSocket < 0 && !startGuardian()) return false;
+        if (sendAll(message.data(), message.size())) return true;
+        forgetGuardian();
+    }
+    return false;
+}
+
+void TellGuardianGivenBack() {
+    if (guardianSocket < 0) return;
+    std::uint32_t kind = givenBackMessage;
+    if (!sendAll(&kind, sizeof kind)) forgetGuardian();
+}
+
+void TellGuardianServerLost() {
+    if (guardianSocket < 0) return;
+    std::uint32_t kind = serverLostMessage;
+    send(guardianSocket, &kind, sizeof kind, MSG_NOSIGNAL);
+}
