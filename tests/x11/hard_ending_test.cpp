@@ -110,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Endings, HardKillTest,
                                            KillCase{"sigsegvCapsOn", SIGSEGV, true}),
                          [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
-// A normal ending, and SIGTERM mid-reply with Caps Lock on: the program gives
-// everything back itself, and its guardian ends with it.
+// SIGTERM mid-reply with Caps Lock on: the program gives everything back
+// itself, and its guardian ends with it.
 TEST(HardKillTest, SigtermWithCapsLockOnGivesCapsLockBackAndTheGuardianEnds) {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
@@ -126,6 +126,14 @@ TEST(HardKillTest, SigtermWithCapsLockOnGivesCapsLockBackAndTheGuardianEnds) {
     for (int i = 0; i < 500 && !(lent = keymapOf(display) != before); ++i) std::this_thread::sleep_for(2ms);
     ASSERT_TRUE(lent);
     std::this_thread::sleep_for(200ms);
+    // The guardian runs, and is no child of the program, which so never has a
+    // zombie of it.
+    EXPECT_TRUE(GuardianOfRuns(helper.pid));
+    std::ifstream children("/proc/" + std::to_string(helper.pid) + "/task/" + std::to_string(helper.pid) +
+                           "/children");
+    std::string childList;
+    std::getline(children, childList);
+    EXPECT_EQ(childList, "");
     kill(helper.pid, SIGTERM);
     int status = WaitForHelper(helper, 10s);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
