@@ -77,6 +77,8 @@ template <typename Matches>
 static bool waitForEvent(Display* display, Clock::time_point deadline, Matches matches, XEvent& event) {
     for (;;) {
         while (XPending(display) > 0) {
+            // An owner that floods the window must not keep the read going.
+            if (Clock::now() >= deadline) return false;
             XNextEvent(display, &event);
             if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
             if (matches(event)) return true;
