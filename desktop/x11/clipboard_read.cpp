@@ -138,7 +138,10 @@ static Conversion takeProperty(Display* display, Window window, Atom property, s
                                Clock::time_point deadline, Answer& answer) {
     answer = Answer();
     Conversion outcome = fetchProperty(display, window, property, room, deadline, answer);
+    // Sent at once: the deletion asks an INCR owner for its next piece, and
+    // nothing of the text stays on the server after the read.
     XDeleteProperty(display, window, property);
+    XFlush(display);
     if (outcome != Conversion::text) answer.bytes = std::string();
     return outcome;
 }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -163,8 +164,13 @@ static bool startGuardian() {
     posix_spawnattr_destroy(&attributes);
     if (theirs >= 0) close(theirs);
     int status = 0;
-    bool started = spawned == 0 && waitpid(starter, &status, 0) == starter && WIFEXITED(status) &&
-                   WEXITSTATUS(status) == 0;
+    pid_t ended = -1;
+    if (spawned == 0) {
+        do {
+            ended = waitpid(starter, &status, 0);
+        } while (ended < 0 && errno == EINTR);
+    }
+    bool started = ended == starter && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!started) {
         close(ends[0]);
         return false;

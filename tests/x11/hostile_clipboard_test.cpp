@@ -26,7 +26,7 @@ enum class Hostility {
     incrForeverSlow,  // INCR pieces of 1 KiB, each 700 ms after the last was taken
     incrStalls,       // two INCR pieces, then nothing
     diesMidTransfer,  // one INCR piece, then the owner's connection closes
-    giantProperty,    // 40 MiB in one property
+    giantProperty,    // a plain text, then 36 MiB in one property
     format32,         // the text in 32-bit items
     format16,         // the text in 16-bit items
     wrongType,        // the text with the type ATOM
@@ -70,6 +70,9 @@ public:
         hostileDisplay = nullptr;
     }
     bool owning() const { return owning_; }
+    // Whether the hostile answer waits for the next request (the giant
+    // property is written).
+    bool prepared() const { return prepared_; }
 
 private:
     void run() {
@@ -103,16 +106,22 @@ private:
         const std::string text = "/hello bot";
         Atom type = request.target;
         switch (hostility_) {
-            case Hostility::giantProperty: {
-                std::string piece(8u << 20, 'g');
-                for (int i = 0; i < 5; ++i) {
-                    XChangeProperty(display_, request.requestor, request.property, type, 8,
-                                    i == 0 ? PropModeReplace : PropModeAppend,
-                                    reinterpret_cast<const unsigned char*>(piece.data()),
-                                    static_cast<int>(piece.size()));
+            case Hostility::giantProperty:
+                // Writing the giant property may take longer than the 1 s the
+                // reader gives an answer on a busy machine: it is written
+                // after the first read, which is answered plainly, has taken
+                // its text off the (kept) window, and the second request
+                // finds it there.
+                if (requestor_ == 0) {
+                    requestor_ = request.requestor;
+                    property_ = request.property;
+                    type_ = type;
+                    XSelectInput(display_, requestor_, PropertyChangeMask);
+                    XChangeProperty(display_, requestor_, property_, type, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(text.data()),
+                                    static_cast<int>(text.size()));
                 }
                 break;
-            }
             case Hostility::format32: {
                 std::vector<long> items(text.begin(), text.end());
                 XChangeProperty(display_, request.requestor, request.property, type, 32, PropModeReplace,
@@ -155,6 +164,10 @@ private:
     }
 
     void nextPiece() {
+        if (hostility_ == Hostility::giantProperty) {
+            writeGiantProperty();
+            return;
+        }
         ++pieces_;
         if (hostility_ == Hostility::incrStalls && pieces_ > 2) return;
         if (hostility_ == Hostility::diesMidTransfer && pieces_ > 1) {
@@ -168,12 +181,25 @@ private:
         XFlush(display_);
     }
 
+    // Just above the 32 MiB bound, in requests of 12 MiB.
+    void writeGiantProperty() {
+        std::string piece(12u << 20, 'g');
+        for (std::size_t sent = 0; sent <= (32u << 20); sent += piece.size()) {
+            XChangeProperty(display_, requestor_, property_, type_, 8, sent == 0 ? PropModeReplace : PropModeAppend,
+                            reinterpret_cast<const unsigned char*>(piece.data()), static_cast<int>(piece.size()));
+        }
+        XSelectInput(display_, requestor_, NoEventMask);
+        XSync(display_, False);
+        prepared_ = true;
+    }
+
     Hostility hostility_;
     Display* display_ = nullptr;
     Window window_ = 0;
     Atom clipboard_ = 0;
     Atom incr_ = 0;
     bool owning_ = false;
+    std::atomic<bool> prepared_{false};
     std::atomic<bool> stop_{false};
     std::thread thread_;
     Window requestor_ = 0;
@@ -228,26 +254,46 @@ static constexpr auto readBound = 3500ms;
 // text bound and one fetched piece of 4 MiB, stays well below this.
 static constexpr long peakBoundKib = 96 * 1024;
 
+// One read of the helper: its result line, time in ms and peak memory in KiB.
+static void readIn(HelperProcess& helper, std::string& result, long& milliseconds, long& peakKib) {
+    ASSERT_EQ(write(helper.input, "\n", 1), 1);
+    result = ReadLineFrom(helper.output, 10s);
+    std::string elapsed = ReadLineFrom(helper.output, 1s);
+    std::string peak = ReadLineFrom(helper.output, 1s);
+    ASSERT_EQ(elapsed.rfind("ms ", 0), 0u) << elapsed;
+    ASSERT_EQ(peak.rfind("peak-kib ", 0), 0u) << peak;
+    milliseconds = std::stol(elapsed.substr(3));
+    peakKib = std::stol(peak.substr(9));
+}
+
 TEST_P(HostileOwnerTest, TheReadFailsWithinItsBoundsAndTheNextOneWorks) {
     const HostileCase& hostile = GetParam();
-    HelperProcess helper;
+    HelperProcess helper = StartHelper({"read-per-line"});
+    ASSERT_GT(helper.pid, 0);
+    std::string result;
+    long milliseconds = 0;
+    long peakKib = 0;
     {
         HostileOwner owner(hostile.hostility);
         ASSERT_TRUE(owner.owning());
-        helper = StartHelper({"read-twice"});
-        ASSERT_GT(helper.pid, 0);
-        EXPECT_EQ(ReadLineFrom(helper.output, 10s), std::string("read 0 ") + hostile.failure);
-        std::string elapsed = ReadLineFrom(helper.output, 1s);
-        std::string peak = ReadLineFrom(helper.output, 1s);
-        ASSERT_EQ(elapsed.rfind("ms ", 0), 0u) << elapsed;
-        ASSERT_EQ(peak.rfind("peak-kib ", 0), 0u) << peak;
-        EXPECT_LT(std::stol(elapsed.substr(3)), readBound.count());
-        EXPECT_LT(std::stol(peak.substr(9)), peakBoundKib);
-        std::cout << "[ figure   ] " << hostile.name << ": " << elapsed << ", " << peak << std::endl;
+        if (hostile.hostility == Hostility::giantProperty) {
+            readIn(helper, result, milliseconds, peakKib);
+            EXPECT_EQ(result, "read 1 /hello bot");
+            for (int i = 0; i < 1000 && !owner.prepared(); ++i) std::this_thread::sleep_for(10ms);
+            ASSERT_TRUE(owner.prepared());
+        }
+        readIn(helper, result, milliseconds, peakKib);
+        EXPECT_EQ(result, std::string("read 0 ") + hostile.failure);
+        EXPECT_LT(milliseconds, readBound.count());
+        EXPECT_LT(peakKib, peakBoundKib);
+        std::cout << "[ figure   ] " << hostile.name << ": " << milliseconds << " ms, peak " << peakKib << " KiB"
+                  << std::endl;
     }
     PlainOwner plain;
-    ASSERT_EQ(write(helper.input, "\n", 1), 1);
-    EXPECT_EQ(ReadLineFrom(helper.output, 5s), "read 1 /hello bot");
+    readIn(helper, result, milliseconds, peakKib);
+    EXPECT_EQ(result, "read 1 /hello bot");
+    close(helper.input);
+    helper.input = -1;
     EXPECT_TRUE(WIFEXITED(WaitForHelper(helper, 5s)));
 }
 

@@ -4,9 +4,8 @@
 //   x11_helper wait-key          the key wait, then echoes what standard input still holds
 //   x11_helper wait-key-once     the key wait, then "done" (for a terminal)
 //   x11_helper paint-and-sample  a painted window, sampled inside and off the screen
-//   x11_helper read-twice        a clipboard read with its time and the peak
-//                                resident memory, then after a line on standard
-//                                input a second read
+//   x11_helper read-per-line     for each line on standard input a clipboard
+//                                read, its time and the peak resident memory
 //   x11_helper chat-window       a focused window that answers pings; "ready"
 //   x11_helper idle              owns the clipboard, prints "idle", then samples
 //                                a pixel every 50 ms, as the polling cycle does
@@ -103,22 +102,18 @@ static long peakKib() {
     return -1;
 }
 
-static void printRead(const Data& read) {
-    // A long text is told by its size only.
-    std::string shown = read.message.size() <= 200 ? read.message : std::to_string(read.message.size()) + " bytes";
-    std::cout << "read " << read.success << " " << shown << std::endl;
-}
-
-static int readTwice() {
-    auto start = std::chrono::steady_clock::now();
-    Data read = GetClipboardText();
-    auto elapsed = std::chrono::steady_clock::now() - start;
-    printRead(read);
-    std::cout << "ms " << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << "\n"
-              << "peak-kib " << peakKib() << std::endl;
-    std::string go;
-    std::getline(std::cin, go);
-    printRead(GetClipboardText());
+// A long text is told by its size only.
+static int readPerLine() {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        auto start = std::chrono::steady_clock::now();
+        Data read = GetClipboardText();
+        auto elapsed = std::chrono::steady_clock::now() - start;
+        std::string shown = read.message.size() <= 200 ? read.message : std::to_string(read.message.size()) + " bytes";
+        std::cout << "read " << read.success << " " << shown << "\n"
+                  << "ms " << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << "\n"
+                  << "peak-kib " << peakKib() << std::endl;
+    }
     return 0;
 }
 
@@ -142,7 +137,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "paint-and-sample") return paintAndSample();
-    if (mode == "read-twice") return readTwice();
+    if (mode == "read-per-line") return readPerLine();
     if (mode == "idle") return idle();
     if (mode == "chat-window") {
         TestWindow window;
@@ -150,6 +145,6 @@ int main(int argc, char** argv) {
         for (;;) pause();
     }
     std::cerr << "usage: x11_helper no-display | type-file FILE | wait-key | wait-key-once | paint-and-sample | "
-                 "read-twice | idle | chat-window\n";
+                 "read-per-line | idle | chat-window\n";
     return 2;
 }
