@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -30,6 +31,13 @@ std::vector<KeySym> keymapOf(Display* display) {
     std::vector<KeySym> map(syms, syms + (last - first + 1) * width);
     XFree(syms);
     return map;
+}
+
+int keycodeCount(Display* display) {
+    int first = 0;
+    int last = 0;
+    XDisplayKeycodes(display, &first, &last);
+    return last - first + 1;
 }
 
 bool capsLockIsOn(Display* display) {
@@ -110,8 +118,9 @@ INSTANTIATE_TEST_SUITE_P(Endings, HardKillTest,
                                            KillCase{"sigsegvCapsOn", SIGSEGV, true}),
                          [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
-// SIGTERM mid-reply with Caps Lock on: the program gives everything back
-// itself, and its guardian ends with it.
+// SIGTERM mid-reply with Caps Lock on: only keycodes without keysyms are
+// lent, the program gives everything back itself, and its guardian ends with
+// it.
 TEST(HardKillTest, SigtermWithCapsLockOnGivesCapsLockBackAndTheGuardianEnds) {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
@@ -126,6 +135,16 @@ TEST(HardKillTest, SigtermWithCapsLockOnGivesCapsLockBackAndTheGuardianEnds) {
     for (int i = 0; i < 500 && !(lent = keymapOf(display) != before); ++i) std::this_thread::sleep_for(2ms);
     ASSERT_TRUE(lent);
     std::this_thread::sleep_for(200ms);
+    // Xvfb's keymap has enough keycodes without keysyms: only they are lent.
+    const std::vector<KeySym> during = keymapOf(display);
+    const std::size_t width = before.size() / static_cast<std::size_t>(keycodeCount(display));
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (during[i] == before[i]) continue;
+        std::size_t row = i - i % width;
+        bool hadKeysym = std::any_of(before.begin() + row, before.begin() + row + width,
+                                     [](KeySym keysym) { return keysym != NoSymbol; });
+        EXPECT_FALSE(hadKeysym) << "lent keycode index " << i / width << " col " << i % width << " " << std::hex << before[i] << " -> " << during[i];
+    }
     // The guardian runs, and is no child of the program, which so never has a
     // zombie of it.
     EXPECT_TRUE(GuardianOfRuns(helper.pid));
