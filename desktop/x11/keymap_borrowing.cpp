@@ -15,8 +15,9 @@ static constexpr int mostBlockKeys = 64;
 // protocol exactly as the keyboard extension had them.
 static constexpr int mostKeysymsOfBlockKey = 4;
 // Keycodes without keysyms that are enough to lend on their own: 16
-// characters a batch.
+// characters a batch, in at most mostEmptyBlocks requests.
 static constexpr int enoughEmptyKeys = 8;
+static constexpr int mostEmptyBlocks = 4;
 
 // Keys that desktops grab (power, screen, radios, volume, programs) and keys
 // that browsers act on by the key itself (navigation, reload, editing).
@@ -97,11 +98,12 @@ struct Block {
 }  // namespace
 
 // The contiguous block of rewritable keys, at most mostBlockKeys long, with
-// the most keys for which counts is true.
+// the most keys for which counts is true; it begins and ends with such keys.
 static Block largestBlock(const std::vector<bool>& rewritable, const std::vector<bool>& counts) {
     Block best;
     int keyCount = static_cast<int>(rewritable.size());
     for (int first = 0; first < keyCount; ++first) {
+        if (!counts[first]) continue;
         int keys = 0;
         for (int last = first; last < keyCount && last - first < mostBlockKeys && rewritable[last]; ++last) {
             if (!counts[last]) continue;
@@ -110,6 +112,20 @@ static Block largestBlock(const std::vector<bool>& rewritable, const std::vector
         }
     }
     return best;
+}
+
+// Up to mostEmptyBlocks separate blocks with the most keycodes without keysyms.
+static std::vector<Block> emptyBlocks(std::vector<bool> rewritable, const std::vector<bool>& empty, int& keys) {
+    std::vector<Block> blocks;
+    keys = 0;
+    while (static_cast<int>(blocks.size()) < mostEmptyBlocks) {
+        Block block = largestBlock(rewritable, empty);
+        if (block.keys == 0) break;
+        blocks.push_back(block);
+        keys += block.keys;
+        std::fill(rewritable.begin() + block.first, rewritable.begin() + block.last + 1, false);
+    }
+    return blocks;
 }
 
 bool ChooseBorrowedKeys(const KeyboardMap& map, BorrowedKeys& keys) {
@@ -123,23 +139,25 @@ bool ChooseBorrowedKeys(const KeyboardMap& map, BorrowedKeys& keys) {
         lendable.push_back(rewrite && mayLend(map, keycode));
         empty.push_back(rewrite && hasNoKeysym(map, keycode));
     }
-    Block block = largestBlock(rewritable, empty);
+    int emptyKeys = 0;
+    std::vector<Block> blocks = emptyBlocks(rewritable, empty, emptyKeys);
     const std::vector<bool>* lent = &empty;
-    if (block.keys < enoughEmptyKeys) {
-        block = largestBlock(rewritable, lendable);
+    if (emptyKeys < enoughEmptyKeys) {
+        blocks = {largestBlock(rewritable, lendable)};
         lent = &lendable;
     }
-    if (block.keys == 0) return false;
-    keys.firstKeycode = firstCode + block.first;
-    keys.count = block.last - block.first + 1;
-    keys.lentKeycodes.clear();
+    if (blocks.front().keys == 0) return false;
+    keys = BorrowedKeys();
     keys.width = map.symsPerKeycode;
-    keys.original.clear();
-    for (int i = block.first; i <= block.last; ++i) {
-        if ((*lent)[i]) keys.lentKeycodes.push_back(firstCode + i);
-        for (int column = 0; column < map.symsPerKeycode; ++column) {
-            keys.original.push_back(KeysymAt(map, firstCode + i, column));
+    for (const Block& block : blocks) {
+        KeysymBlock original{firstCode + block.first, block.last - block.first + 1, {}};
+        for (int i = block.first; i <= block.last; ++i) {
+            if ((*lent)[i]) keys.lentKeycodes.push_back(firstCode + i);
+            for (int column = 0; column < map.symsPerKeycode; ++column) {
+                original.keysyms.push_back(KeysymAt(map, firstCode + i, column));
+            }
         }
+        keys.original.push_back(std::move(original));
     }
     // Where real keys are lent too, the empty ones take the first characters.
     std::stable_partition(keys.lentKeycodes.begin(), keys.lentKeycodes.end(),
@@ -175,13 +193,22 @@ bool EndingSignalPending() {
 static void tellGuardian(const KeyboardLoan& loan) {
     KeyboardRestore restore;
     if (loan.keys.lent) {
-        restore.firstKeycode = loan.keys.firstKeycode;
-        restore.count = loan.keys.count;
         restore.width = loan.keys.width;
-        restore.original = loan.keys.original;
+        restore.blocks = loan.keys.original;
     }
     restore.capsLockWasOn = loan.capsLockKey != 0;
     TellGuardianLent(restore);
+}
+
+// Sends each block whose keysyms differ from what the server has.
+static bool changeBlocks(Display* display, BorrowedKeys& keys, const std::vector<KeysymBlock>& blocks) {
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (blocks[i].keysyms == keys.bound[i].keysyms) continue;
+        XChangeKeyboardMapping(display, blocks[i].firstKeycode, keys.width,
+                               const_cast<KeySym*>(blocks[i].keysyms.data()), blocks[i].count);
+        keys.bound[i] = blocks[i];
+    }
+    return SyncWithoutError(display);
 }
 
 static bool pressCapsLock(Display* display, KeyCode capsLockKey) {
@@ -203,19 +230,23 @@ bool BindBorrowedKeys(Display* display, KeyboardLoan& loan, const std::vector<Ke
     if (!keys.lent) {
         holdBackSignals(loan);
         keys.lent = true;
+        keys.bound = keys.original;
         tellGuardian(loan);
     }
-    std::vector<KeySym> block = keys.original;
+    std::vector<KeysymBlock> blocks = keys.original;
     std::size_t next = 0;
     for (int keycode : keys.lentKeycodes) {
-        auto row = block.begin() + static_cast<std::ptrdiff_t>((keycode - keys.firstKeycode) * keys.width);
-        std::fill(row, row + keys.width, NoSymbol);
-        for (int level = 0; level < 2; ++level, ++next) {
-            if (next < keysyms.size()) row[level] = keysyms[next];
+        for (KeysymBlock& block : blocks) {
+            if (keycode < block.firstKeycode || keycode >= block.firstKeycode + block.count) continue;
+            auto row = block.keysyms.begin() + static_cast<std::ptrdiff_t>((keycode - block.firstKeycode) * keys.width);
+            std::fill(row, row + keys.width, NoSymbol);
+            for (std::size_t level = 0; level < 2; ++level) {
+                if (next + level < keysyms.size()) row[static_cast<std::ptrdiff_t>(level)] = keysyms[next + level];
+            }
         }
+        next += 2;
     }
-    XChangeKeyboardMapping(display, keys.firstKeycode, keys.width, block.data(), keys.count);
-    return SyncWithoutError(display);
+    return changeBlocks(display, keys, blocks);
 }
 
 bool EndKeyboardLoan(Display* display, KeyboardLoan& loan) {
@@ -223,8 +254,7 @@ bool EndKeyboardLoan(Display* display, KeyboardLoan& loan) {
     bool restored = true;
     BorrowedKeys& keys = loan.keys;
     if (keys.lent) {
-        XChangeKeyboardMapping(display, keys.firstKeycode, keys.width, keys.original.data(), keys.count);
-        restored = SyncWithoutError(display);
+        restored = changeBlocks(display, keys, keys.original);
         keys.lent = false;
     }
     if (loan.capsLockKey != 0) {

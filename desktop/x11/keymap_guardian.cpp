@@ -16,16 +16,20 @@
 extern char** environ;
 
 namespace {
-// The messages on the socket: a kind, and for lent keys a fixed header
-// followed by the keysyms.
+// The messages on the socket: a kind, and for lent keys a header followed by
+// each block's header and keysyms.
 enum : std::uint32_t { lentMessage = 'L', givenBackMessage = 'B', serverLostMessage = 'F' };
 
 struct LentHeader {
     std::uint32_t kind;
+    std::int32_t capsLockWasOn;
+    std::int32_t width;
+    std::int32_t blocks;
+};
+
+struct BlockHeader {
     std::int32_t firstKeycode;
     std::int32_t count;
-    std::int32_t width;
-    std::int32_t capsLockWasOn;
 };
 }  // namespace
 
@@ -40,22 +44,52 @@ static int guardianSocket = -1;
 static int quietIoError(Display*) { _exit(0); }
 static int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
-static void giveBack(const LentHeader& header, const std::vector<KeySym>& original) {
+static void giveBack(const KeyboardRestore& restore) {
     XSetIOErrorHandler(quietIoError);
     XSetErrorHandler(ignoreXError);
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return;  // the server is gone, and the keymap with it
-    if (header.count > 0) {
-        XChangeKeyboardMapping(display, header.firstKeycode, header.width, const_cast<KeySym*>(original.data()),
-                               header.count);
+    for (const KeysymBlock& block : restore.blocks) {
+        XChangeKeyboardMapping(display, block.firstKeycode, restore.width, const_cast<KeySym*>(block.keysyms.data()),
+                               block.count);
     }
     XkbStateRec state{};
-    if (header.capsLockWasOn != 0 && XkbGetState(display, XkbUseCoreKbd, &state) == Success &&
+    if (restore.capsLockWasOn && XkbGetState(display, XkbUseCoreKbd, &state) == Success &&
         (state.locked_mods & LockMask) == 0) {
         XkbLockModifiers(display, XkbUseCoreKbd, LockMask, LockMask);
     }
     XSync(display, False);
     XCloseDisplay(display);
+}
+
+// A whole lent message at the start of pending: its size, or 0 while more is
+// to come. False for a message no program sends.
+static bool parseLent(const std::string& pending, KeyboardRestore& restore, std::size_t& size) {
+    size = 0;
+    if (pending.size() < sizeof(LentHeader)) return true;
+    LentHeader header{};
+    std::memcpy(&header, pending.data(), sizeof header);
+    if (header.width < 0 || header.width > 256 || header.blocks < 0 || header.blocks > 256) return false;
+    KeyboardRestore parsed;
+    parsed.width = header.width;
+    parsed.capsLockWasOn = header.capsLockWasOn != 0;
+    std::size_t at = sizeof header;
+    for (int i = 0; i < header.blocks; ++i) {
+        if (pending.size() < at + sizeof(BlockHeader)) return true;
+        BlockHeader block{};
+        std::memcpy(&block, pending.data() + at, sizeof block);
+        if (block.count < 0 || block.count > 256) return false;
+        at += sizeof block;
+        std::size_t keysyms = static_cast<std::size_t>(block.count) * static_cast<std::size_t>(header.width);
+        if (pending.size() < at + keysyms * sizeof(KeySym)) return true;
+        KeysymBlock kept{block.firstKeycode, block.count, std::vector<KeySym>(keysyms, NoSymbol)};
+        std::memcpy(kept.keysyms.data(), pending.data() + at, keysyms * sizeof(KeySym));
+        at += keysyms * sizeof(KeySym);
+        parsed.blocks.push_back(std::move(kept));
+    }
+    restore = std::move(parsed);
+    size = at;
+    return true;
 }
 
 // Reads the program's messages until the socket closes; gives back what is
@@ -64,8 +98,7 @@ static void giveBack(const LentHeader& header, const std::vector<KeySym>& origin
     setsid();
     for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) signal(sig, SIG_IGN);
     std::string pending;
-    LentHeader lent{};
-    std::vector<KeySym> original;
+    KeyboardRestore lent;
     bool isLent = false;
     char chunk[4096];
     for (;;) {
@@ -83,22 +116,16 @@ static void giveBack(const LentHeader& header, const std::vector<KeySym>& origin
                 pending.erase(0, sizeof kind);
                 continue;
             }
-            if (kind != lentMessage) _exit(1);  // not from the program
-            if (pending.size() < sizeof(LentHeader)) break;
-            LentHeader header{};
-            std::memcpy(&header, pending.data(), sizeof header);
-            if (header.count < 0 || header.width < 0 || header.count > 256 || header.width > 256) _exit(1);
-            std::size_t keysyms = static_cast<std::size_t>(header.count) * static_cast<std::size_t>(header.width);
-            std::size_t size = sizeof header + keysyms * sizeof(KeySym);
-            if (pending.size() < size) break;
-            lent = header;
-            original.assign(keysyms, NoSymbol);
-            std::memcpy(original.data(), pending.data() + sizeof header, keysyms * sizeof(KeySym));
+            std::size_t size = 0;
+            KeyboardRestore restore;
+            if (kind != lentMessage || !parseLent(pending, restore, size)) _exit(1);  // not from the program
+            if (size == 0) break;
+            lent = std::move(restore);
             isLent = true;
             pending.erase(0, size);
         }
     }
-    if (isLent) giveBack(lent, original);
+    if (isLent) giveBack(lent);
     _exit(0);
 }
 
@@ -180,9 +207,14 @@ static bool startGuardian() {
 }
 
 bool TellGuardianLent(const KeyboardRestore& restore) {
-    LentHeader header{lentMessage, restore.firstKeycode, restore.count, restore.width, restore.capsLockWasOn ? 1 : 0};
+    LentHeader header{lentMessage, restore.capsLockWasOn ? 1 : 0, restore.width,
+                      static_cast<std::int32_t>(restore.blocks.size())};
     std::string message(reinterpret_cast<const char*>(&header), sizeof header);
-    message.append(reinterpret_cast<const char*>(restore.original.data()), restore.original.size() * sizeof(KeySym));
+    for (const KeysymBlock& block : restore.blocks) {
+        BlockHeader blockHeader{block.firstKeycode, block.count};
+        message.append(reinterpret_cast<const char*>(&blockHeader), sizeof blockHeader);
+        message.append(reinterpret_cast<const char*>(block.keysyms.data()), block.keysyms.size() * sizeof(KeySym));
+    }
     // A guardian that ended (it never should) is started anew, once.
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (guardianSocket < 0 && !startGuardian()) return false;

@@ -16,13 +16,18 @@
 
 #include <vector>
 
-// What to give back: the keysyms of a block of keycodes (count may be 0), and
-// whether Caps Lock was on.
-struct KeyboardRestore {
+// Consecutive keycodes and their keysyms, width for each keycode.
+struct KeysymBlock {
     int firstKeycode = 0;
     int count = 0;
+    std::vector<KeySym> keysyms;
+};
+
+// What to give back: blocks of keycodes with their original keysyms (none
+// while only Caps Lock is changed), and whether Caps Lock was on.
+struct KeyboardRestore {
     int width = 0;
-    std::vector<KeySym> original;  // width for each keycode
+    std::vector<KeysymBlock> blocks;
     bool capsLockWasOn = false;
 };
 
