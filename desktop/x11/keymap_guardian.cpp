@@ -96,6 +96,9 @@ static bool parseLent(const std::string& pending, KeyboardRestore& restore, std:
 // lent then.
 [[noreturn]] static void runGuardian() {
     setsid();
+    if (chdir("/") != 0) {
+        // Only so that it keeps no folder busy.
+    }
     for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) signal(sig, SIG_IGN);
     std::string pending;
     KeyboardRestore lent;
@@ -161,8 +164,9 @@ static bool startGuardian() {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
     int theirs = ends[1];
-    if (theirs == guardianSocketFd) {
-        // dup2 onto the same number would keep close-on-exec.
+    if (theirs <= guardianSocketFd) {
+        // A standard stream that was closed, which the child opens anew, or the
+        // number itself, which dup2 would leave close-on-exec.
         theirs = fcntl(ends[1], F_DUPFD_CLOEXEC, guardianSocketFd + 1);
         close(ends[1]);
     }

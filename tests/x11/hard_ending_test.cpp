@@ -70,6 +70,7 @@ class HardKillTest : public ::testing::TestWithParam<KillCase> {};
 
 TEST_P(HardKillTest, TheKeyboardComesBackWithinASecond) {
     const KillCase& ending = GetParam();
+    KeepXServerUp();
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     setCapsLock(display, ending.capsLock);
@@ -122,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, HardKillTest,
 // lent, the program gives everything back itself, and its guardian ends with
 // it.
 TEST(HardKillTest, SigtermWithCapsLockOnGivesCapsLockBackAndTheGuardianEnds) {
+    KeepXServerUp();
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     setCapsLock(display, true);

@@ -47,6 +47,7 @@ int ignoreHostileErrors(Display* display, XErrorEvent* event) {
 class HostileOwner {
 public:
     explicit HostileOwner(Hostility hostility) : hostility_(hostility) {
+        KeepXServerUp();
         display_ = XOpenDisplay(nullptr);
         if (display_ == nullptr) return;
         hostileDisplay = display_;
@@ -54,12 +55,8 @@ public:
         window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
         clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
         incr_ = XInternAtom(display_, "INCR", False);
-        // The previous owner's end may still be under way.
-        for (int i = 0; i < 100 && !owning_; ++i) {
-            XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
-            owning_ = XGetSelectionOwner(display_, clipboard_) == window_;
-            if (!owning_) std::this_thread::sleep_for(10ms);
-        }
+        XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
+        owning_ = XGetSelectionOwner(display_, clipboard_) == window_;
         thread_ = std::thread([this] { run(); });
     }
     ~HostileOwner() {

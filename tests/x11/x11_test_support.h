@@ -2,6 +2,7 @@
 // Small helpers of the X11 tests: a command's output, the standard streams of
 // the process captured around a call, and the helper program run as a process
 // of its own with pipes to its standard streams.
+#include <X11/Xlib.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -81,6 +82,14 @@ private:
     std::FILE* outFile_ = nullptr;
     std::FILE* errFile_ = nullptr;
 };
+
+// An X server resets itself when its last client leaves, and refuses
+// connections while it does: a connection kept for the whole test program
+// keeps it up between tests that start and end all their clients.
+inline void KeepXServerUp() {
+    static Display* keeper = XOpenDisplay(nullptr);
+    (void)keeper;
+}
 
 inline std::string TestOutputFolder() {
     const char* out = std::getenv("TESSUVO_TEST_OUT");
