@@ -9,7 +9,6 @@
 //   x11_helper chat-window       a focused window that answers pings; "ready"
 //   x11_helper idle              owns the clipboard, prints "idle", then samples
 //                                a pixel every 50 ms, as the polling cycle does
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -23,6 +22,7 @@
 #include <string>
 
 #include "desktop/desktop.h"
+#include "test_window.h"
 
 static int noDisplay() {
     std::cout << "pixel " << GetPixelColorHex(0, 0) << "\n";
@@ -126,34 +126,12 @@ static int idle() {
     }
 }
 
-// A focused window that answers _NET_WM_PING from its event loop, as a chat
-// client does; it ends when its server goes.
+// A focused window that answers _NET_WM_PING, as a chat client does; it ends
+// when its server goes.
 static int chatWindow() {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) return 2;
-    Window root = DefaultRootWindow(display);
-    Window window = XCreateSimpleWindow(display, root, 100, 100, 300, 200, 0, 0, 0);
-    Atom ping = XInternAtom(display, "_NET_WM_PING", False);
-    XSetWMProtocols(display, window, &ping, 1);
-    long pid = getpid();
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&pid), 1);
-    XSelectInput(display, window, ExposureMask);
-    XMapRaised(display, window);
-    XEvent event;
-    do {
-        XNextEvent(display, &event);
-    } while (event.type != Expose);
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
-    XSync(display, False);
-    std::cout << "ready" << std::endl;
-    for (;;) {
-        XNextEvent(display, &event);
-        if (event.type != ClientMessage || static_cast<Atom>(event.xclient.data.l[0]) != ping) continue;
-        event.xclient.window = root;
-        XSendEvent(display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
-        XFlush(display);
-    }
+    TestWindow window;
+    std::cout << (window.ready() ? "ready" : "not ready") << std::endl;
+    for (;;) pause();
 }
 
 int main(int argc, char** argv) {
