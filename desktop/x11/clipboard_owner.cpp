@@ -89,20 +89,25 @@ static OwnerAtoms internAtoms(Display* display) {
 }
 
 // A server time for taking the selection: the time of a property change on
-// our own window.
+// our own window. The wait is bounded: CurrentTime when no event came, so that
+// the thread never waits for ever.
 static Time serverTime(Display* display, Window window, Atom stamp) {
     XChangeProperty(display, window, stamp, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
-    XEvent event;
-    auto matches = [](Display*, XEvent* candidate, XPointer argument) -> Bool {
-        auto* target = reinterpret_cast<XPropertyEvent*>(argument);
-        return candidate->type == PropertyNotify && candidate->xproperty.window == target->window &&
-               candidate->xproperty.atom == target->atom;
-    };
-    XPropertyEvent target{};
-    target.window = window;
-    target.atom = stamp;
-    XIfEvent(display, &event, matches, reinterpret_cast<XPointer>(&target));
-    return event.xproperty.time;
+    XFlush(display);
+    auto deadline = std::chrono::steady_clock::now() + writeLimit;
+    for (;;) {
+        XEvent event;
+        if (XCheckTypedWindowEvent(display, window, PropertyNotify, &event) == True) {
+            if (event.xproperty.atom == stamp) return event.xproperty.time;
+            continue;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return CurrentTime;
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        poll(&connection, 1, static_cast<int>(left.count()) + 1);
+        // Reads what arrived into the queue without blocking.
+        XEventsQueued(display, QueuedAfterReading);
+    }
 }
 
 namespace {
@@ -287,7 +292,7 @@ private:
                             reinterpret_cast<const unsigned char*>(data->data()), static_cast<int>(data->size()));
             return;
         }
-        XSelectInput(display_, requestor, PropertyChangeMask);
+        if (requestor != window_) XSelectInput(display_, requestor, PropertyChangeMask);
         long size = static_cast<long>(data->size());
         XChangeProperty(display_, requestor, property, atoms_.incr, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&size), 1);
@@ -319,7 +324,8 @@ private:
         for (const Transfer& other : transfers_) {
             if (other.requestor == requestor) return;
         }
-        XSelectInput(display_, requestor, NoEventMask);
+        // A requestor may name our own window, whose events the thread needs.
+        if (requestor != window_) XSelectInput(display_, requestor, NoEventMask);
     }
 
     void dropStalledTransfers() {

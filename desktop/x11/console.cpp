@@ -18,11 +18,16 @@ void SwitchConsoleToUtf8() {
 
 // One key from a terminal: raw mode for the one read, and whatever the key or
 // the line before it left unread is dropped, so it cannot count as the next key
-// or reach the next read of a number. Ctrl+C arrives as a byte here; it still
-// ends the program, once the terminal has its mode back.
-static void waitForTerminalKey() {
+// or reach the next read of a number. The prompt comes once raw mode is on, so
+// that a key pressed as soon as it shows is neither dropped nor echoed. Ctrl+C
+// arrives as a byte here; it still ends the program, once the terminal has its
+// mode back.
+static void waitForTerminalKey(const char* prompt) {
     termios saved{};
-    if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) {
+        std::cout << prompt << std::flush;
+        return;
+    }
     __fpurge(stdin);
     tcflush(STDIN_FILENO, TCIFLUSH);
     termios raw = saved;
@@ -30,6 +35,7 @@ static void waitForTerminalKey() {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    std::cout << prompt << std::flush;
     char key = 0;
     while (read(STDIN_FILENO, &key, 1) < 0) {
     }
@@ -40,12 +46,13 @@ static void waitForTerminalKey() {
 }
 
 void WaitForKey() {
+    static constexpr const char* prompt = "请按任意键继续. . .";
     std::cerr << std::flush;
-    std::cout << "请按任意键继续. . ." << std::flush;
     if (isatty(STDIN_FILENO)) {
-        waitForTerminalKey();
+        waitForTerminalKey(prompt);
     } else {
         // A pipe or a file: one byte, through the buffer the number is read from.
+        std::cout << prompt << std::flush;
         std::getchar();
     }
     std::cout << "\n" << std::flush;

@@ -1,17 +1,23 @@
 #include "keymap_borrowing.h"
 
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <pthread.h>
 
 #include <algorithm>
 #include <string_view>
 
+#include "keymap_guardian.h"
 #include "x_connection.h"
 
 static constexpr int mostBlockKeys = 64;
 // Keysym columns beyond these four would not come back through the core
 // protocol exactly as the keyboard extension had them.
 static constexpr int mostKeysymsOfBlockKey = 4;
+// Keycodes without keysyms that are enough to lend on their own: 16
+// characters a batch, in at most mostEmptyBlocks requests.
+static constexpr int enoughEmptyKeys = 8;
+static constexpr int mostEmptyBlocks = 4;
 
 // Keys that desktops grab (power, screen, radios, volume, programs) and keys
 // that browsers act on by the key itself (navigation, reload, editing).
@@ -76,43 +82,86 @@ static bool mayLend(const KeyboardMap& map, int keycode) {
     return true;
 }
 
+static bool hasNoKeysym(const KeyboardMap& map, int keycode) {
+    for (int column = 0; column < map.symsPerKeycode; ++column) {
+        if (KeysymAt(map, keycode, column) != NoSymbol) return false;
+    }
+    return true;
+}
+
+namespace {
+struct Block {
+    int first = 0;
+    int last = -1;
+    int keys = 0;  // keys of the block that take characters
+};
+}  // namespace
+
+// The contiguous block of rewritable keys, at most mostBlockKeys long, with
+// the most keys for which counts is true; it begins and ends with such keys.
+static Block largestBlock(const std::vector<bool>& rewritable, const std::vector<bool>& counts) {
+    Block best;
+    int keyCount = static_cast<int>(rewritable.size());
+    for (int first = 0; first < keyCount; ++first) {
+        if (!counts[first]) continue;
+        int keys = 0;
+        for (int last = first; last < keyCount && last - first < mostBlockKeys && rewritable[last]; ++last) {
+            if (!counts[last]) continue;
+            ++keys;
+            if (keys > best.keys) best = Block{first, last, keys};
+        }
+    }
+    return best;
+}
+
+// Up to mostEmptyBlocks separate blocks with the most keycodes without keysyms.
+static std::vector<Block> emptyBlocks(std::vector<bool> rewritable, const std::vector<bool>& empty, int& keys) {
+    std::vector<Block> blocks;
+    keys = 0;
+    while (static_cast<int>(blocks.size()) < mostEmptyBlocks) {
+        Block block = largestBlock(rewritable, empty);
+        if (block.keys == 0) break;
+        blocks.push_back(block);
+        keys += block.keys;
+        std::fill(rewritable.begin() + block.first, rewritable.begin() + block.last + 1, false);
+    }
+    return blocks;
+}
+
 bool ChooseBorrowedKeys(const KeyboardMap& map, BorrowedKeys& keys) {
     int firstCode = std::max(map.minKeycode, 9);  // keycode 8 is no key on X servers
     std::vector<bool> rewritable;
     std::vector<bool> lendable;
+    std::vector<bool> empty;
     for (int keycode = firstCode; keycode <= map.maxKeycode; ++keycode) {
         bool rewrite = mayRewrite(map, keycode);
         rewritable.push_back(rewrite);
         lendable.push_back(rewrite && mayLend(map, keycode));
+        empty.push_back(rewrite && hasNoKeysym(map, keycode));
     }
-    int bestFirst = 0;
-    int bestLast = -1;
-    int bestLent = 0;
-    int keyCount = static_cast<int>(rewritable.size());
-    for (int first = 0; first < keyCount; ++first) {
-        int lent = 0;
-        for (int last = first; last < keyCount && last - first < mostBlockKeys && rewritable[last]; ++last) {
-            if (!lendable[last]) continue;
-            ++lent;
-            if (lent > bestLent) {
-                bestLent = lent;
-                bestFirst = first;
-                bestLast = last;
+    int emptyKeys = 0;
+    std::vector<Block> blocks = emptyBlocks(rewritable, empty, emptyKeys);
+    const std::vector<bool>* lent = &empty;
+    if (emptyKeys < enoughEmptyKeys) {
+        blocks = {largestBlock(rewritable, lendable)};
+        lent = &lendable;
+    }
+    if (blocks.front().keys == 0) return false;
+    keys = BorrowedKeys();
+    keys.width = map.symsPerKeycode;
+    for (const Block& block : blocks) {
+        KeysymBlock original{firstCode + block.first, block.last - block.first + 1, {}};
+        for (int i = block.first; i <= block.last; ++i) {
+            if ((*lent)[i]) keys.lentKeycodes.push_back(firstCode + i);
+            for (int column = 0; column < map.symsPerKeycode; ++column) {
+                original.keysyms.push_back(KeysymAt(map, firstCode + i, column));
             }
         }
+        keys.original.push_back(std::move(original));
     }
-    if (bestLent == 0) return false;
-    keys.firstKeycode = firstCode + bestFirst;
-    keys.count = bestLast - bestFirst + 1;
-    keys.lentKeycodes.clear();
-    keys.width = map.symsPerKeycode;
-    keys.original.clear();
-    for (int i = bestFirst; i <= bestLast; ++i) {
-        if (lendable[i]) keys.lentKeycodes.push_back(firstCode + i);
-        for (int column = 0; column < map.symsPerKeycode; ++column) {
-            keys.original.push_back(KeysymAt(map, firstCode + i, column));
-        }
-    }
+    // Where real keys are lent too, the empty ones take the first characters.
+    std::stable_partition(keys.lentKeycodes.begin(), keys.lentKeycodes.end(),
+                          [&](int keycode) { return hasNoKeysym(map, keycode); });
     return true;
 }
 
@@ -125,9 +174,11 @@ static sigset_t endingSignals() {
     return endings;
 }
 
-static void holdBackSignals(BorrowedKeys& keys) {
+static void holdBackSignals(KeyboardLoan& loan) {
+    if (loan.held) return;
     sigset_t endings = endingSignals();
-    pthread_sigmask(SIG_BLOCK, &endings, &keys.savedSignalMask);
+    pthread_sigmask(SIG_BLOCK, &endings, &loan.savedSignalMask);
+    loan.held = true;
 }
 
 bool EndingSignalPending() {
@@ -138,29 +189,80 @@ bool EndingSignalPending() {
            sigismember(&pending, SIGHUP) == 1;
 }
 
-bool BindBorrowedKeys(Display* display, BorrowedKeys& keys, const std::vector<KeySym>& keysyms) {
-    if (!keys.lent) {
-        holdBackSignals(keys);
-        keys.lent = true;
+// What the guardian gives back should the program end now.
+static void tellGuardian(const KeyboardLoan& loan) {
+    KeyboardRestore restore;
+    if (loan.keys.lent) {
+        restore.width = loan.keys.width;
+        restore.blocks = loan.keys.original;
     }
-    std::vector<KeySym> block = keys.original;
-    std::size_t next = 0;
-    for (int keycode : keys.lentKeycodes) {
-        auto row = block.begin() + static_cast<std::ptrdiff_t>((keycode - keys.firstKeycode) * keys.width);
-        std::fill(row, row + keys.width, NoSymbol);
-        for (int level = 0; level < 2; ++level, ++next) {
-            if (next < keysyms.size()) row[level] = keysyms[next];
-        }
+    restore.capsLockWasOn = loan.capsLockKey != 0;
+    TellGuardianLent(restore);
+}
+
+// Sends each block whose keysyms differ from what the server has.
+static bool changeBlocks(Display* display, BorrowedKeys& keys, const std::vector<KeysymBlock>& blocks) {
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (blocks[i].keysyms == keys.bound[i].keysyms) continue;
+        XChangeKeyboardMapping(display, blocks[i].firstKeycode, keys.width,
+                               const_cast<KeySym*>(blocks[i].keysyms.data()), blocks[i].count);
+        keys.bound[i] = blocks[i];
     }
-    XChangeKeyboardMapping(display, keys.firstKeycode, keys.width, block.data(), keys.count);
     return SyncWithoutError(display);
 }
 
-bool RestoreBorrowedKeys(Display* display, BorrowedKeys& keys) {
-    if (!keys.lent) return true;
-    XChangeKeyboardMapping(display, keys.firstKeycode, keys.width, keys.original.data(), keys.count);
-    bool restored = SyncWithoutError(display);
-    keys.lent = false;
-    pthread_sigmask(SIG_SETMASK, &keys.savedSignalMask, nullptr);
+static bool pressCapsLock(Display* display, KeyCode capsLockKey) {
+    bool queued = XTestFakeKeyEvent(display, capsLockKey, True, CurrentTime) != 0;
+    queued = XTestFakeKeyEvent(display, capsLockKey, False, CurrentTime) != 0 && queued;
+    return SyncWithoutError(display) && queued;
+}
+
+bool BeginKeyboardLoan(Display* display, KeyboardLoan& loan, KeyCode capsLockKey) {
+    if (capsLockKey == 0) return true;
+    holdBackSignals(loan);
+    loan.capsLockKey = capsLockKey;
+    tellGuardian(loan);
+    return pressCapsLock(display, capsLockKey);
+}
+
+bool BindBorrowedKeys(Display* display, KeyboardLoan& loan, const std::vector<KeySym>& keysyms) {
+    BorrowedKeys& keys = loan.keys;
+    if (!keys.lent) {
+        holdBackSignals(loan);
+        keys.lent = true;
+        keys.bound = keys.original;
+        tellGuardian(loan);
+    }
+    std::vector<KeysymBlock> blocks = keys.original;
+    std::size_t next = 0;
+    for (int keycode : keys.lentKeycodes) {
+        for (KeysymBlock& block : blocks) {
+            if (keycode < block.firstKeycode || keycode >= block.firstKeycode + block.count) continue;
+            auto row = block.keysyms.begin() + static_cast<std::ptrdiff_t>((keycode - block.firstKeycode) * keys.width);
+            std::fill(row, row + keys.width, NoSymbol);
+            for (std::size_t level = 0; level < 2; ++level) {
+                if (next + level < keysyms.size()) row[static_cast<std::ptrdiff_t>(level)] = keysyms[next + level];
+            }
+        }
+        next += 2;
+    }
+    return changeBlocks(display, keys, blocks);
+}
+
+bool EndKeyboardLoan(Display* display, KeyboardLoan& loan) {
+    if (!loan.held) return true;
+    bool restored = true;
+    BorrowedKeys& keys = loan.keys;
+    if (keys.lent) {
+        restored = changeBlocks(display, keys, keys.original);
+        keys.lent = false;
+    }
+    if (loan.capsLockKey != 0) {
+        restored = pressCapsLock(display, loan.capsLockKey) && restored;
+        loan.capsLockKey = 0;
+    }
+    TellGuardianGivenBack();
+    loan.held = false;
+    pthread_sigmask(SIG_SETMASK, &loan.savedSignalMask, nullptr);
     return restored;
 }

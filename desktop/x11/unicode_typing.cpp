@@ -127,14 +127,16 @@ static bool typeCodePoints(Display* display, const std::u32string& text, const T
     if (!FindKey(map, XK_Shift_L, true, keys.shift, shifted) || !FindKey(map, XK_End, false, keys.end, shifted)) {
         return false;
     }
-    BorrowedKeys borrowed;
+    KeyboardLoan loan;
     // Without a block to lend, only the characters of the keymap itself can be typed.
-    ChooseBorrowedKeys(map, borrowed);
+    ChooseBorrowedKeys(map, loan.keys);
+    const BorrowedKeys& borrowed = loan.keys;
     const bool firstLayout = firstLayoutIsActive(display);
     KeyCode capsLockKey = 0;
-    bool capsLockOn = capsLockIsOn(display) && FindKey(map, XK_Caps_Lock, true, capsLockKey, shifted);
-    bool queuedAround = true;
-    if (capsLockOn) pressStroke(display, keys, KeyStroke{capsLockKey, false}, queuedAround);
+    if (!capsLockIsOn(display) || !FindKey(map, XK_Caps_Lock, true, capsLockKey, shifted)) capsLockKey = 0;
+    // The keys and Caps Lock come back on every way out.
+    KeyboardLoanGuard givesBack(display, loan);
+    bool queuedAround = BeginKeyboardLoan(display, loan, capsLockKey);
     std::vector<Window> targets;
     bool targetsFound = false;
     bool typedSincePing = false;
@@ -150,7 +152,7 @@ static bool typeCodePoints(Display* display, const std::u32string& text, const T
 
     std::vector<KeyStroke> strokes;
     std::vector<KeySym> bound;
-    for (std::size_t position = 0; position < text.size() && !(borrowed.lent && EndingSignalPending());) {
+    for (std::size_t position = 0; position < text.size() && !(loan.held && EndingSignalPending());) {
         std::size_t next = planBatch(text, position, map, firstLayout, borrowed, strokes, bound);
         if (next == position) {
             // A character the keymap lacks, and no key to lend it.
@@ -165,7 +167,7 @@ static bool typeCodePoints(Display* display, const std::u32string& text, const T
         position = next;
         if (!bound.empty()) {
             if (typedSincePing) roundTrip();
-            done = BindBorrowedKeys(display, borrowed, bound) && done;
+            done = BindBorrowedKeys(display, loan, bound) && done;
             roundTrip();
         }
         if (strokes.empty()) continue;
@@ -176,14 +178,8 @@ static bool typeCodePoints(Display* display, const std::u32string& text, const T
         done = SyncWithoutError(display) && queued && done;
         typedSincePing = true;
     }
-    if (borrowed.lent) {
-        if (typedSincePing) roundTrip();
-        done = RestoreBorrowedKeys(display, borrowed) && done;
-    }
-    if (capsLockOn) {
-        pressStroke(display, keys, KeyStroke{capsLockKey, false}, queuedAround);
-        done = SyncWithoutError(display) && done;
-    }
+    if (borrowed.lent && typedSincePing) roundTrip();
+    done = EndKeyboardLoan(display, loan) && done;
     return done && queuedAround;
 }
 

@@ -2,6 +2,10 @@
 // Connections to the X server, private to desktop/x11.
 #include <X11/Xlib.h>
 
+// The exit status when the connection to the X server is lost; the process
+// prints "[ERROR]与X服务器的连接已断开" on standard error first.
+constexpr int XConnectionLostExitStatus = 4;
+
 // The main thread's connection: opened on first use and kept, so that a pixel
 // sample costs one round trip. Events that queued up since the last call are
 // discarded (keyboard mapping changes are applied first). nullptr when no

@@ -4,9 +4,17 @@
 //   x11_helper wait-key          the key wait, then echoes what standard input still holds
 //   x11_helper wait-key-once     the key wait, then "done" (for a terminal)
 //   x11_helper paint-and-sample  a painted window, sampled inside and off the screen
+//   x11_helper read-per-line     for each line on standard input a clipboard
+//                                read, its time and the peak resident memory
+//   x11_helper chat-window       a focused window that answers pings; "ready"
+//   x11_helper idle              owns the clipboard, prints "idle", then samples
+//                                a pixel every 50 ms, as the polling cycle does
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -15,6 +23,7 @@
 
 #include "desktop/desktop.h"
 #include "desktop/x11/unicode_typing.h"
+#include "test_window.h"
 
 static int noDisplay() {
     std::cout << "pixel " << GetPixelColorHex(0, 0) << "\n";
@@ -84,6 +93,48 @@ static int paintAndSample() {
     return 0;
 }
 
+// The peak resident memory of this process in KiB (VmHWM).
+static long peakKib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// A long text is told by its size only.
+static int readPerLine() {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        auto start = std::chrono::steady_clock::now();
+        Data read = GetClipboardText();
+        auto elapsed = std::chrono::steady_clock::now() - start;
+        std::string shown = read.message.size() <= 200 ? read.message : std::to_string(read.message.size()) + " bytes";
+        std::cout << "read " << read.success << " " << shown << "\n"
+                  << "ms " << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << "\n"
+                  << "peak-kib " << peakKib() << std::endl;
+    }
+    return 0;
+}
+
+static int idle() {
+    CopyTextToClipboard(UTF8ToWide("顶替"));
+    std::cout << "idle" << std::endl;
+    for (;;) {
+        GetPixelColorHex(0, 0);
+        usleep(50000);
+    }
+}
+
+// A focused window that answers _NET_WM_PING, as a chat client does; it ends
+// when its server goes.
+static int chatWindow() {
+    TestWindow window;
+    std::cout << (window.ready() ? "ready" : "not ready") << std::endl;
+    for (;;) pause();
+}
+
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "no-display") return noDisplay();
@@ -95,6 +146,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "paint-and-sample") return paintAndSample();
-    std::cerr << "usage: x11_helper no-display | type-file FILE | wait-key | wait-key-once | paint-and-sample\n";
+    if (mode == "read-per-line") return readPerLine();
+    if (mode == "idle") return idle();
+    if (mode == "chat-window") return chatWindow();
+    std::cerr << "usage: x11_helper no-display | type-file FILE | wait-key | wait-key-once | paint-and-sample | "
+                 "read-per-line | idle | chat-window\n";
     return 2;
 }
