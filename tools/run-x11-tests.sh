@@ -39,7 +39,7 @@ free_display() {
 }
 
 xvfb_display=$(free_display 300) || { echo "no free X display in :300-:349" >&2; exit 1; }
-Xvfb ":$xvfb_display" -screen 0 1280x1024x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+Xvfb ":$xvfb_display" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$out/xvfb.log" 2>&1 &
 started+=($!)
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$xvfb_display" ] && break; sleep 0.05; done
 export DISPLAY=":$xvfb_display"
