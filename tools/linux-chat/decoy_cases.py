@@ -154,16 +154,6 @@ def keys_received(decoy):
     return data.split(b"\n", 1)[1] if data.startswith(b"Script started") and b"\n" in data else data
 
 
-def stop_decoy(decoy):
-    if decoy.process.poll() is None:
-        decoy.process.terminate()
-        try:
-            decoy.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            decoy.process.kill()
-            decoy.process.wait()
-
-
 def screen_pixel(session, point):
     """The colour the screen shows at point, whatever window is there."""
     result = subprocess.run(["import", "-window", "root", "-crop", f"1x1+{point[0]}+{point[1]}", "-depth", "8",
@@ -237,7 +227,8 @@ def play_case(session, wm, results, case, chat_window):
     finally:
         if listener is not None:
             session.chat.room.listeners.remove(listener)
-        stop_decoy(decoy)
+        # What does not end by SIGTERM, stop_session() kills.
+        L._terminate(decoy.process, 10)
         wm.command(f"focus {chat_window}")
         wm.command("click-focus on")
     results.check(warned, f"{name}: warned", f"  stderr {conversation_test.show(session.stderr.text()[errors_before:])}")
