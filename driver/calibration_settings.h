@@ -3,6 +3,7 @@
 #include <string>
 
 #include "desktop/coord.h"
+#include "desktop/window.h"
 
 // What the start-up dialogue recorded, handed to the polling cycle and left
 // unchanged for the whole run.
@@ -11,4 +12,8 @@ struct CalibrationSettings {
     std::string messageCoordColor;  // colour text there at calibration, an error text included
     Coord inputCoord;               // a point inside the chat input box
     std::int32_t intervalTime = 0;  // polling interval in milliseconds, never negative
+    // The top-level windows under the two points when each was recorded;
+    // unknownWindow where none could be identified (then not checked).
+    WindowIdentity messageWindow = unknownWindow;
+    WindowIdentity inputWindow = unknownWindow;
 };

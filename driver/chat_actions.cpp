@@ -2,6 +2,7 @@
 
 #include "desktop/console.h"
 #include "desktop/input.h"
+#include "window_guard.h"
 
 void ClickAt(Coord position, std::uint32_t pauseMilliseconds) {
     MoveMouseTo(position.x, position.y);
@@ -9,9 +10,21 @@ void ClickAt(Coord position, std::uint32_t pauseMilliseconds) {
     SimulateMouseClick();
 }
 
-void SendChatLine(Coord inputCoord, const std::string& text) {
+bool SendChatLineGuarded(const CalibrationSettings& settings, GuardWarnings& warned, const std::string& text,
+                         bool emptyBoxFirst) {
     // The short pause lets the chat client take the focus before the typing starts.
-    ClickAt(inputCoord, 20);
-    SendUnicodeText(text);
+    MoveMouseTo(settings.inputCoord.x, settings.inputCoord.y);
+    WaitMilliseconds(20);
+    if (!InputWindowStays(settings, warned)) return false;
+    SimulateMouseClick();
+    const TypingGuard focusStays = [&settings, &warned] { return FocusStays(settings, warned); };
+    if (emptyBoxFirst) {
+        if (!focusStays()) return false;
+        SimulateHotkey(KeyControl, KeyA);
+        if (!focusStays()) return false;
+        SimulateKeyPress(KeyDelete, true);
+    }
+    if (!SendUnicodeTextGuarded(text, focusStays) || !focusStays()) return false;
     SimulateKeyPress(KeyReturn, false);
+    return true;
 }

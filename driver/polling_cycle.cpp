@@ -3,18 +3,27 @@
 #include <cstdint>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "chat_actions.h"
+#include "chat_text_echo.h"
 #include "desktop/clipboard.h"
 #include "desktop/console.h"
 #include "desktop/input.h"
 #include "desktop/screen.h"
+#include "window_guard.h"
 
 // "顶替": left on the clipboard after every read, so that a copy gesture that
 // copies nothing yields a text that is not a command.
 static const WideString placeholderText = {static_cast<WideChar>(0x9876), static_cast<WideChar>(0x66FF)};
 
+// The longest a late copy is waited for after the pause that follows Ctrl+C,
+// and the step of that wait.
+constexpr std::uint32_t lateCopyWaitMilliseconds = 1000;
+constexpr std::uint32_t lateCopyPollMilliseconds = 10;
+
 static void CopyMessageAt(Coord messageCoord) {
+    const std::uint64_t sequenceBefore = GetClipboardSequence();
     // A triple click selects the whole bubble; the pauses give the chat client
     // time to select and to fill the clipboard.
     ClickAt(messageCoord, 200);
@@ -23,14 +32,83 @@ static void CopyMessageAt(Coord messageCoord) {
     WaitMilliseconds(100);
     SimulateHotkey(KeyControl, KeyC);
     WaitMilliseconds(80);
+    // A client busy elsewhere copies late; read before its copy lands, the
+    // command would be lost under the placeholder written next. 0 cannot tell.
+    if (sequenceBefore == 0) return;
+    for (std::uint32_t waited = 0; waited < lateCopyWaitMilliseconds && GetClipboardSequence() == sequenceBefore;
+         waited += lateCopyPollMilliseconds) {
+        WaitMilliseconds(lateCopyPollMilliseconds);
+    }
 }
 
-void RunPollingPass(const CalibrationSettings& settings, CommandLibrary& passphraseMap) {
+// After a copy gesture the pointer rests on the newest bubble, and a client
+// that highlights the row under the pointer would hide the calibrated colour
+// from every later pass. The input point lies off the message rows.
+static void MovePointerOffTheBubble(const CalibrationSettings& settings) {
+    MoveMouseTo(settings.inputCoord.x, settings.inputCoord.y);
+}
+
+static std::string WithoutTrailingLineBreaks(const std::string& text) {
+    const std::size_t end = text.find_last_not_of("\r\n");
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+// A client may show the responder's own reply where incoming messages show;
+// answering it could answer itself for ever. A selection may add line breaks.
+static bool IsOwnLastReply(const std::string& message, const ResponderState& state) {
+    return state.lastReplySent &&
+           WithoutTrailingLineBreaks(message) == WithoutTrailingLineBreaks(*state.lastReplySent);
+}
+
+// Sends line unless an earlier line of the reply is held back or a window
+// check stops it; then it is held back, to go out on a later pass.
+static void SendOrHoldBack(const CalibrationSettings& settings, ResponderState& state, const std::string& line,
+                           bool emptyBoxFirst) {
+    if (state.heldBackLines.empty() && SendChatLineGuarded(settings, state.warned, line, emptyBoxFirst)) {
+        state.lastReplySent = line;
+        state.ownReplyLogged = false;
+    } else {
+        state.heldBackLines.push_back(line);
+    }
+}
+
+// The reply stopped on an earlier pass. Its command is not evaluated again
+// (a removal would answer differently); the box is emptied of what the
+// stopped typing left there before its first line.
+static void SendHeldBackReply(const CalibrationSettings& settings, ResponderState& state) {
+    const std::vector<std::string> lines = std::move(state.heldBackLines);
+    state.heldBackLines.clear();
+    bool first = true;
+    for (const std::string& line : lines) {
+        SendOrHoldBack(settings, state, line, first);
+        first = false;
+    }
+}
+
+static void AnswerCommand(const CalibrationSettings& settings, ResponderState& state,
+                          const std::string& passphrase) {
+    // The interim line goes out before the pause that follows it, and belongs
+    // to the reply: held back with it when either is stopped.
+    const std::string reply = EvaluateCommand(
+        passphrase, state.passphraseMap,
+        [&settings, &state](const std::string& line) { SendOrHoldBack(settings, state, line, false); },
+        [](int milliseconds) {
+            WaitMilliseconds(milliseconds > 0 ? static_cast<std::uint32_t>(milliseconds) : 0);
+        });
+    SendOrHoldBack(settings, state, reply, false);
+}
+
+void RunPollingPass(const CalibrationSettings& settings, ResponderState& state) {
     WaitMilliseconds(static_cast<std::uint32_t>(settings.intervalTime));
+    if (!state.heldBackLines.empty()) {
+        SendHeldBackReply(settings, state);
+        return;
+    }
     if (GetPixelColorHex(settings.messageCoord.x, settings.messageCoord.y) !=
         settings.messageCoordColor) {
         return;
     }
+    if (!ProbeWindowStays(settings, state.warned)) return;
 
     CopyMessageAt(settings.messageCoord);
     const Data cbt = GetClipboardText();
@@ -39,34 +117,48 @@ void RunPollingPass(const CalibrationSettings& settings, CommandLibrary& passphr
     }
     if (!cbt.success) {
         std::cerr << "[ERROR]" << cbt.message << "\n\n" << std::flush;
+        MovePointerOffTheBubble(settings);
         return;
     }
 
     const std::string& message = cbt.message;
-    std::cout << "[INFO]" << "收到消息：" << message << "\n" << std::flush;
+    if (IsOwnLastReply(message, state)) {
+        // Logged the first time it is read; it stays the newest bubble and is
+        // read again on every pass until the next message comes.
+        if (!state.ownReplyLogged) {
+            std::cout << "[INFO]" << "收到消息：" << VisibleControlCharacters(message) << "\n"
+                      << "[INFO]消息与上一条回复相同 跳过\n\n"
+                      << std::flush;
+            state.ownReplyLogged = true;
+        }
+        MovePointerOffTheBubble(settings);
+        return;
+    }
+    state.ownReplyLogged = false;
+    std::cout << "[INFO]" << "收到消息：" << VisibleControlCharacters(message) << "\n" << std::flush;
     if (message.empty() || message[0] != '/') {
         std::cout << "[INFO]" << "消息首位非'/' 该消息非指令消息 跳过" << "\n\n" << std::flush;
+        MovePointerOffTheBubble(settings);
         return;
     }
 
     const std::string passphrase = message.substr(1);
     std::cout << "[INFO]消息首位为'/' 该消息为指令消息\n" << std::flush;
-    std::cout << "[INFO]指令内容：" << passphrase << "\n" << std::flush;
+    std::cout << "[INFO]指令内容：" << VisibleControlCharacters(passphrase) << "\n" << std::flush;
     std::cout << "[INFO]根据指令库自动回复\n\n" << std::flush;
 
-    const Coord inputCoord = settings.inputCoord;
-    const std::string reply = EvaluateCommand(
-        passphrase, passphraseMap,
-        [inputCoord](const std::string& line) { SendChatLine(inputCoord, line); },
-        [](int milliseconds) {
-            WaitMilliseconds(milliseconds > 0 ? static_cast<std::uint32_t>(milliseconds) : 0);
-        });
-    SendChatLine(inputCoord, reply);
+    // Nothing is evaluated while the input box lies under another window: the
+    // message stays the newest, and a later pass answers it.
+    if (!InputWindowStays(settings, state.warned)) {
+        MovePointerOffTheBubble(settings);
+        return;
+    }
+    AnswerCommand(settings, state, passphrase);
 }
 
 void RunPollingCycle(const CalibrationSettings& settings) {
-    CommandLibrary passphraseMap = NewCommandLibrary();
+    ResponderState state;
     for (;;) {
-        RunPollingPass(settings, passphraseMap);
+        RunPollingPass(settings, state);
     }
 }

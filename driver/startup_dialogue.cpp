@@ -1,5 +1,6 @@
 #include "startup_dialogue.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iomanip>
 #include <iostream>
@@ -10,6 +11,7 @@
 #include "desktop/display_scale.h"
 #include "desktop/input.h"
 #include "desktop/screen.h"
+#include "desktop/window.h"
 
 void CountDown(int seconds) {
     for (int value = seconds; value >= 1; --value) {
@@ -48,6 +50,21 @@ static void PrintPlacementInstruction() {
               << std::flush;
 }
 
+// The probe's colour is read with the pointer away from the bubble, since a
+// chat client may highlight the row under the pointer and that colour would
+// never show again. The place: the top edge of the screen straight above the
+// probe, off every message row, and at least 100 pixels from the left edge,
+// away from the corners where desktops open overviews or menus on hover. The
+// pointer goes back where the operator had it.
+static std::string SampleProbeColourWithThePointerAway(Coord probe) {
+    const Coord operatorPointer = GetCurrentMouseCoord();
+    PlaceCursor(std::max(probe.x, 100), 0);
+    WaitMilliseconds(150);  // for the client to drop its hover highlight
+    const std::string colour = GetPixelColorHex(probe.x, probe.y);
+    PlaceCursor(operatorPointer.x, operatorPointer.y);
+    return colour;
+}
+
 static void ReportStartupFailure(const char* reason) {
     std::cerr << reason << std::flush;
     std::cerr << "[ERROR]程序错误结束 退出码：" << startupFailureExitStatus << " 请参阅官方文档"
@@ -74,18 +91,23 @@ std::optional<CalibrationSettings> RunStartupDialogue() {
     std::cout << "[INFO]10s后将记录鼠标位置\n" << std::flush;
     CountDown(10);
     settings.messageCoord = GetCurrentMouseCoord();
+    settings.messageWindow = GetTopLevelWindowAt(settings.messageCoord);
     std::cout << "[INFO]鼠标位置已记录\n\n" << std::flush;
 
     std::cout << "[INFO]请不要移动页面 3s后将记录位置颜色\n" << std::flush;
     CountDown(3);
-    settings.messageCoordColor = GetPixelColorHex(settings.messageCoord.x, settings.messageCoord.y);
+    settings.messageCoordColor = SampleProbeColourWithThePointerAway(settings.messageCoord);
     std::cout << "[INFO]位置颜色已记录\n\n" << std::flush;
 
     std::cout << "请将鼠标放在输入框的任意位置\n\n" << std::flush;
     std::cout << "[INFO]5s后将记录鼠标位置\n" << std::flush;
     CountDown(5);
     settings.inputCoord = GetCurrentMouseCoord();
+    settings.inputWindow = GetTopLevelWindowAt(settings.inputCoord);
     std::cout << "[INFO]鼠标位置已记录\n\n" << std::flush;
+    if (settings.messageWindow == unknownWindow || settings.inputWindow == unknownWindow) {
+        std::cerr << "[WARNING]无法识别聊天窗口 回复前不做窗口检查\n\n" << std::flush;
+    }
 
     std::cout << "[INFO]信息采集成功\n" << std::flush;
     std::cout << "请务必不要更改QQ应用的位置与布局 否则请重新运行本程序\n\n" << std::flush;

@@ -46,6 +46,7 @@ BOOL EmptyClipboard() {
     requireOpen("EmptyClipboard");
     if (SimFails("EmptyClipboard")) return FALSE;
     Sim().clipboard.clear();
+    ++Sim().clipboardSequence;
     while (!SimPrivate().clipboardBlocks.empty()) dropClipboardBlock(SimPrivate().clipboardBlocks.begin()->first);
     return TRUE;
 }
@@ -91,9 +92,15 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
     if (block.locks != 0) SimError("SetClipboardData with a locked block");
     if (SimFails("SetClipboardData")) return nullptr;
     Sim().clipboard[format].assign(block.bytes.get(), block.bytes.get() + block.size);
+    ++Sim().clipboardSequence;
     dropClipboardBlock(format);
     block.ownedByClipboard = true;
     SimPrivate().clipboardBlocks[format] = found->first;
     --Sim().liveBlocksNotOnClipboard;
     return data;
+}
+
+DWORD GetClipboardSequenceNumber() {
+    SimRecord("GetClipboardSequenceNumber", "");
+    return SimFails("GetClipboardSequenceNumber") ? 0 : Sim().clipboardSequence;
 }

@@ -29,6 +29,19 @@ struct SimInputBatch {
     int recordSize = 0;
     std::uint64_t atMs = 0;
     std::size_t inserted = 0;
+    // One per inserted record: the top-level window it reached (a mouse record
+    // the one under the cursor, a key record the foreground one; 0: none).
+    std::vector<std::uintptr_t> reached;
+};
+
+// A top-level window: its handle value and the rectangle it covers in cursor
+// coordinates (right and bottom excluded).
+struct SimTopLevelWindow {
+    std::uintptr_t handle = 0;
+    LONG left = 0;
+    LONG top = 0;
+    LONG right = 0;
+    LONG bottom = 0;
 };
 
 struct SimState {
@@ -45,12 +58,22 @@ struct SimState {
     // Clipboard content per format: the raw bytes of each global block
     // (a text normally ends with its terminator; tests may leave it out).
     std::map<UINT, std::vector<std::uint8_t>> clipboard;
+    // GetClipboardSequenceNumber; EmptyClipboard, SetClipboardData and the
+    // clipboard helpers below advance it, as every change of content does.
+    DWORD clipboardSequence = 1;
+    // Top-level windows, topmost first: WindowFromPoint answers the first that
+    // contains the point, null where none does.
+    std::vector<SimTopLevelWindow> windows;
+    // GetForegroundWindow; a left button press on a window makes it the
+    // foreground window, as a click activates a window.
+    std::uintptr_t foregroundWindow = 0;
 
     // Names of platform functions that fail from now on, e.g. "OpenClipboard",
     // "EmptyClipboard", "GlobalAlloc", "GlobalLock", "SetClipboardData",
     // "GetClipboardData", "GetDC", "GetCursorPos", "SetCursorPos",
     // "SendInput" (inserts no record), "malloc", "LoadLibraryW",
-    // "RegOpenKeyExW", "RegQueryValueExW", "_popen". GetPixel fails by
+    // "RegOpenKeyExW", "RegQueryValueExW", "_popen", "WindowFromPoint" and
+    // "GetForegroundWindow" (null), "GetClipboardSequenceNumber" (0). GetPixel fails by
     // answering CLR_INVALID: put that value in pixels/otherPixels.
     std::set<std::string> failing;
     // One failure at a chosen step: the named function fails on its Nth call
@@ -66,6 +89,9 @@ struct SimState {
     // Runs after every SendInput batch is recorded, with the records that were
     // inserted (e.g. a chat client that copies its selection on Ctrl+C).
     std::function<void(const std::vector<INPUT>& records)> onSendInput;
+    // Runs for every GetPixel on a held context; a colour it gives replaces the
+    // scripted one (e.g. a chat client's highlight of the row under the cursor).
+    std::function<std::optional<COLORREF>(int x, int y)> onGetPixel;
     // Runs for every system("pause"): the operator's key press.
     std::function<void()> onKeyWait;
 

@@ -20,6 +20,16 @@ UINT SendInput(UINT count, INPUT* inputs, int size) {
     batch.recordSize = size;
     batch.atMs = Sim().nowMs;
     batch.inserted = inserted;
+    for (UINT i = 0; i < inserted; ++i) {
+        const INPUT& record = inputs[i];
+        if (record.type == INPUT_MOUSE) {
+            const std::uintptr_t under = SimWindowAt(Sim().cursor);
+            batch.reached.push_back(under);
+            if ((record.mi.dwFlags & MOUSEEVENTF_LEFTDOWN) != 0 && under != 0) Sim().foregroundWindow = under;
+        } else {
+            batch.reached.push_back(Sim().foregroundWindow);
+        }
+    }
     Sim().batches.push_back(batch);
     if (Sim().onSendInput && inserted != 0) {
         auto hook = Sim().onSendInput;  // the hook may replace itself

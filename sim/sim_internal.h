@@ -38,5 +38,7 @@ void SimError(const std::string& text);
 bool SimFails(const char* name);
 std::string SimHandleText(const void* handle);
 std::string SimUtf8(const char16_t* text);
+// The topmost scripted window containing point (cursor coordinates), or 0.
+std::uintptr_t SimWindowAt(POINT point);
 // The block whose bytes contain address, or nullptr.
 SimBlock* SimBlockContaining(const void* address);

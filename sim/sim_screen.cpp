@@ -43,6 +43,9 @@ COLORREF GetPixel(HDC dc, int x, int y) {
         return CLR_INVALID;
     }
     if (SimFails("GetPixel")) return CLR_INVALID;
+    if (Sim().onGetPixel) {
+        if (const std::optional<COLORREF> shown = Sim().onGetPixel(x, y)) return *shown;
+    }
     auto found = Sim().pixels.find({x, y});
     return found != Sim().pixels.end() ? found->second : Sim().otherPixels;
 }

@@ -93,12 +93,14 @@ void SimSetClipboardUnicode(const std::u16string& text) {
     bytes.push_back(0);
     bytes.push_back(0);
     Sim().clipboard[CF_UNICODETEXT] = bytes;
+    ++Sim().clipboardSequence;
 }
 
 void SimSetClipboardAnsi(const std::string& bytes) {
     std::vector<std::uint8_t> block(bytes.begin(), bytes.end());
     block.push_back(0);
     Sim().clipboard[CF_TEXT] = block;
+    ++Sim().clipboardSequence;
 }
 
 std::optional<std::u16string> SimClipboardUnicode() {

@@ -108,6 +108,8 @@ constexpr UINT GMEM_ZEROINIT = 0x0040;
 
 constexpr UINT CP_UTF8 = 65001;
 
+constexpr UINT GA_ROOT = 2;
+
 constexpr LSTATUS ERROR_SUCCESS = 0;
 constexpr LSTATUS ERROR_FILE_NOT_FOUND = 2;
 constexpr LSTATUS ERROR_ACCESS_DENIED = 5;
@@ -127,6 +129,10 @@ BOOL EmptyClipboard();
 HANDLE GetClipboardData(UINT format);
 HANDLE SetClipboardData(UINT format, HANDLE data);
 BOOL CloseClipboard();
+DWORD GetClipboardSequenceNumber();
+HWND WindowFromPoint(POINT point);
+HWND GetAncestor(HWND window, UINT flags);
+HWND GetForegroundWindow();
 
 // gdi32
 int GetDeviceCaps(HDC dc, int index);

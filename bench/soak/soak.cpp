@@ -176,7 +176,8 @@ int main(int argc, char** argv) {
     dpi = 1.0f;
     auto chat = OpenChatWindow(probe, bubbleColour);
     const CalibrationSettings settings{{probe.x, probe.y}, "#F0F0F0", {300, 400}, 1000};
-    CommandLibrary library = NewCommandLibrary();
+    ResponderState state;
+    const CommandLibrary& library = state.passphraseMap;
     ReplyModel model;
 
     // The driver's console goes into per-pass buffers that the checks read.
@@ -205,7 +206,7 @@ int main(int argc, char** argv) {
         out.str("");
         err.str("");
 
-        RunPollingPass(settings, library);
+        RunPollingPass(settings, state);
 
         clearInjections();
         Sim().calls.clear();

@@ -129,4 +129,4 @@ bool CopyTextToClipboard(const WideString& text) {
     return true;
 }
 
-std::uint64_t GetClipboardSequence() { return 0; }
+std::uint64_t GetClipboardSequence() { return GetClipboardSequenceNumber(); }

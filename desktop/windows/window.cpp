@@ -1,5 +1,22 @@
-// Which top-level window is where. Placeholder until the Win32 answers land.
+// Which top-level window is where: the window under a point climbed to its
+// root, and the foreground window. A null handle is no identifiable window.
 #include "desktop/window.h"
 
-WindowIdentity GetTopLevelWindowAt(Coord) { return unknownWindow; }
-WindowIdentity GetFocusedTopLevelWindow() { return unknownWindow; }
+#include <cstdint>
+
+#include "desktop/display_scale.h"
+#include "platform.h"
+
+static WindowIdentity identityOf(HWND window) {
+    return static_cast<WindowIdentity>(reinterpret_cast<std::uintptr_t>(window));
+}
+
+WindowIdentity GetTopLevelWindowAt(Coord point) {
+    // Cursor coordinates, converted as MoveMouseTo converts them.
+    POINT cursor{lx(point.x), ly(point.y)};
+    HWND under = WindowFromPoint(cursor);
+    if (under == nullptr) return unknownWindow;
+    return identityOf(GetAncestor(under, GA_ROOT));
+}
+
+WindowIdentity GetFocusedTopLevelWindow() { return identityOf(GetForegroundWindow()); }

@@ -108,6 +108,11 @@ struct ActionRenderer {
         } else if (r.size() == 4 && r[0].type == INPUT_KEYBOARD && r[0].ki.wVk == VK_CONTROL &&
                    r[1].ki.wVk == 0x43) {
             out += "<Ctrl+C>";
+        } else if (r.size() == 4 && r[0].type == INPUT_KEYBOARD && r[0].ki.wVk == VK_CONTROL &&
+                   r[1].ki.wVk == 0x41) {
+            out += "<Ctrl+A>";
+        } else if (r.size() == 2 && r[0].type == INPUT_KEYBOARD && r[0].ki.wVk == 0x2E) {
+            out += "<Delete>";
         } else if (r.size() == 2 && r[0].type == INPUT_KEYBOARD && r[0].ki.wVk == VK_RETURN &&
                    r[0].ki.dwFlags == 0 && r[1].ki.dwFlags == KEYEVENTF_KEYUP) {
             out += "<Enter>";

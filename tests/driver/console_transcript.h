@@ -16,7 +16,7 @@ std::unique_ptr<ConsoleTranscript, void (*)(ConsoleTranscript*)> CaptureConsole(
 
 // The transcript so far: standard output as it is, standard error inside
 // <err>...</err>, and between them, where they happened, the desktop actions:
-// <Sleep N>, <system COMMAND>, <SetCursorPos X,Y>, <click>, <Ctrl+C>,
+// <Sleep N>, <system COMMAND>, <SetCursorPos X,Y>, <click>, <Ctrl+C>, <Ctrl+A>, <Delete>,
 // <type TEXT> and <Enter>; <refused> for a batch not fully inserted. Text still held in a stream buffer (written, never
 // flushed) is not included: the console would not show it either.
 std::string Transcript(const ConsoleTranscript& capture);

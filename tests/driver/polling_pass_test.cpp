@@ -1,56 +1,8 @@
-#include "driver/polling_cycle.h"
-
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <memory>
 #include <string>
 
-#include "console_transcript.h"
-#include "desktop/display_scale.h"
-#include "sim/sim_control.h"
-#include "tests/support/simulated_chat_window.h"
-#include "tests/support/simulated_desktop_test.h"
-
-static std::string Move(const std::string& position) {
-    return "<SetCursorPos " + position + ">[INFO]模拟鼠标移动成功\n\n";
-}
-static const std::string click = "<click>[INFO]模拟点击成功\n\n";
-
-// The pass up to the clipboard read, with the 500 ms interval.
-static const std::string copyGesture = "<Sleep 500>" + Move("100,200") + "<Sleep 200>" + click +
-                                       click + click + "<Sleep 100><Ctrl+C><Sleep 80>";
-
-static std::string Received(const std::string& message) {
-    return "[INFO]收到消息：" + message + "\n";
-}
-static const std::string skipped = "[INFO]消息首位非'/' 该消息非指令消息 跳过\n\n";
-
-static std::string CommandLog(const std::string& passphrase) {
-    return "[INFO]消息首位为'/' 该消息为指令消息\n"
-           "[INFO]指令内容：" +
-           passphrase +
-           "\n"
-           "[INFO]根据指令库自动回复\n\n";
-}
-
-static std::string ChatLine(const std::string& text) {
-    return Move("300,400") + "<Sleep 20>" + click + (text.empty() ? "" : "<type " + text + ">") +
-           "<Enter>";
-}
-
-class PollingPassTest : public SimulatedDesktopTest {
-protected:
-    // The chat window with its newest bubble at the probe point; successive
-    // copies take the given texts.
-    void ShowBubbles(std::deque<std::u16string> bubbleTexts) {
-        chat = OpenChatWindow({100, 200}, 0x00F0F0F0, std::move(bubbleTexts));
-    }
-
-    CalibrationSettings settings{{100, 200}, "#F0F0F0", {300, 400}, 500};
-    CommandLibrary passphraseMap = NewCommandLibrary();
-    std::shared_ptr<SimulatedChatWindow> chat;
-};
+#include "polling_pass_support.h"
 
 TEST_F(PollingPassTest, NoMatchWaitsAndSamplesOnly) {
     for (const std::int32_t interval : {500, 0}) {
@@ -60,7 +12,7 @@ TEST_F(PollingPassTest, NoMatchWaitsAndSamplesOnly) {
         Sim().pixels[{100, 200}] = 0x00F0F0F1;
         auto console = CaptureConsole();
 
-        for (int pass = 0; pass < 3; ++pass) RunPollingPass(settings, passphraseMap);
+        for (int pass = 0; pass < 3; ++pass) RunPollingPass(settings, state);
 
         const std::string wait = "<Sleep " + std::to_string(interval) + ">";
         EXPECT_EQ(Transcript(*console), wait + wait + wait);
@@ -76,7 +28,7 @@ TEST_F(PollingPassTest, CommandIsCopiedLoggedAnsweredAndReplacedByThePlaceholder
     ShowBubbles({u"/hello bot"});
     auto console = CaptureConsole();
 
-    RunPollingPass(settings, passphraseMap);
+    RunPollingPass(settings, state);
 
     EXPECT_EQ(Transcript(*console),
               copyGesture + Received("/hello bot") + CommandLog("hello bot") + ChatLine("我在"));
@@ -99,7 +51,7 @@ TEST_F(PollingPassTest, MessageThatIsNoCommandIsLoggedAndSkipped) {
         ShowBubbles({bubble});
         auto console = CaptureConsole();
 
-        RunPollingPass(settings, passphraseMap);
+        RunPollingPass(settings, state);
 
         EXPECT_EQ(Transcript(*console), copyGesture + Received(logged) + skipped);
         EXPECT_EQ(SimClipboardUnicode(), u"顶替");
@@ -111,7 +63,7 @@ TEST_F(PollingPassTest, LoneSolidusEvaluatesTheEmptyCommandText) {
     ShowBubbles({u"/"});
     auto console = CaptureConsole();
 
-    RunPollingPass(settings, passphraseMap);
+    RunPollingPass(settings, state);
 
     EXPECT_EQ(Transcript(*console),
               copyGesture + Received("/") + CommandLog("") + ChatLine("不存在的指令"));
@@ -122,7 +74,7 @@ TEST_F(PollingPassTest, EmptyReplyStillClicksTheInputBoxAndPressesEnter) {
     ShowBubbles({u"/quiet"});
     auto console = CaptureConsole();
 
-    RunPollingPass(settings, passphraseMap);
+    RunPollingPass(settings, state);
 
     EXPECT_EQ(Transcript(*console), copyGesture + Received("/quiet") + CommandLog("quiet") + ChatLine(""));
 }
@@ -146,9 +98,10 @@ TEST_F(PollingPassTest, FailedReadIsReportedAndNothingIsTyped) {
         if (c.failing) Sim().failing.insert(c.failing);
         auto console = CaptureConsole();
 
-        RunPollingPass(settings, passphraseMap);
+        RunPollingPass(settings, state);
 
-        EXPECT_EQ(Transcript(*console), copyGesture + "<err>" + c.errors + "</err>");
+        EXPECT_EQ(Transcript(*console),
+                  copyGesture + LateCopyWaitInFull() + "<err>" + c.errors + "</err>" + pointerOffTheBubble);
         // The placeholder is written even though the read failed.
         if (!c.failing) {
             EXPECT_EQ(SimClipboardUnicode(), u"顶替");
@@ -162,7 +115,7 @@ TEST_F(PollingPassTest, FailedPlaceholderWriteWarnsAndTheMessageIsStillAnswered)
     Sim().failing.insert("SetClipboardData");
     auto console = CaptureConsole();
 
-    RunPollingPass(settings, passphraseMap);
+    RunPollingPass(settings, state);
 
     EXPECT_EQ(Transcript(*console), copyGesture + "<err>[WARNING]文本复制失败\n\n</err>" +
                                         Received("/hello bot") + CommandLog("hello bot") +
@@ -182,7 +135,7 @@ TEST_F(PollingPassTest, CalibratedErrorColourMatchesTheSameErrorText) {
         settings.messageCoordColor = colour;
         auto console = CaptureConsole();
 
-        RunPollingPass(settings, passphraseMap);
+        RunPollingPass(settings, state);
 
         EXPECT_EQ(Transcript(*console),
                   copyGesture + Received("/hello bot") + CommandLog("hello bot") + ChatLine("我在"));
@@ -194,17 +147,17 @@ TEST_F(PollingPassTest, LibraryLivesAcrossPassesAndAnUnchangedBubbleIsHandledAga
     ShowBubbles({u"/setPassphrase ping&pong", u"/ping"});
     auto console = CaptureConsole();
 
-    RunPollingPass(settings, passphraseMap);
-    RunPollingPass(settings, passphraseMap);
+    RunPollingPass(settings, state);
+    RunPollingPass(settings, state);
     // The bubble is still there, but Ctrl+C copies nothing new: the clipboard
     // still holds the placeholder, which is no command.
-    RunPollingPass(settings, passphraseMap);
+    RunPollingPass(settings, state);
 
     EXPECT_EQ(Transcript(*console),
               copyGesture + Received("/setPassphrase ping&pong") +
                   CommandLog("setPassphrase ping&pong") + ChatLine("指令添加/设置成功") +
                   copyGesture + Received("/ping") + CommandLog("ping") + ChatLine("pong") +
-                  copyGesture + Received("顶替") + skipped);
+                  copyGesture + LateCopyWaitInFull() + Received("顶替") + skipped);
     EXPECT_EQ(passphraseMap.at("ping"), "pong");
 }
 
@@ -212,7 +165,7 @@ TEST_F(PollingPassTest, PassphraseListSendsTheInterimLineThenWaitsThenTheList) {
     ShowBubbles({u"/passphraseList"});
     auto console = CaptureConsole();
 
-    RunPollingPass(settings, passphraseMap);
+    RunPollingPass(settings, state);
 
     EXPECT_EQ(Transcript(*console),
               copyGesture + Received("/passphraseList") + CommandLog("passphraseList") +
@@ -226,21 +179,41 @@ TEST_F(PollingPassTest, PassphraseListSendsTheInterimLineThenWaitsThenTheList) {
     EXPECT_EQ(Sim().nowMs, 500u + 200 + 100 + 80 + 20 + 1000 + 20);
 }
 
-TEST_F(PollingPassTest, ClipboardIsReadOnlyAfterThePauseThatFollowsCtrlC) {
-    // The client fills the clipboard some time after Ctrl+C; any time within
-    // the 80 ms pause is in time for the read.
-    for (const std::uint64_t delay : {0, 50, 80}) {
-        SCOPED_TRACE(delay);
+TEST_F(PollingPassTest, ClipboardIsReadAfterThePauseThatFollowsCtrlCAndALateCopyIsWaitedFor) {
+    // The client fills the clipboard some time after Ctrl+C. Within the 80 ms
+    // pause costs nothing more; later, the pass waits in 10 ms steps for the
+    // clipboard to change, up to a second; a platform that cannot tell the
+    // change is not waited for.
+    struct Case {
+        std::uint64_t delay;
+        bool changeCountKnown;
+        int extraSteps;  // of 10 ms
+        bool answered;
+    };
+    const Case cases[] = {
+        {0, true, 0, true},    {50, true, 0, true},     {80, true, 0, true},       {81, true, 1, true},
+        {390, true, 31, true}, {1000, true, 92, true},  {1081, true, 100, false},  {50, false, 0, true},
+        {300, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.delay) + (c.changeCountKnown ? "" : ", change count unknown"));
         SetUp();
         ShowBubbles({u"/hello bot"});
-        chat->copyDelayMs = delay;
+        chat->copyDelayMs = c.delay;
+        if (!c.changeCountKnown) Sim().failing.insert("GetClipboardSequenceNumber");
         auto console = CaptureConsole();
 
-        RunPollingPass(settings, passphraseMap);
+        RunPollingPass(settings, state);
 
-        EXPECT_EQ(Transcript(*console),
-                  copyGesture + Received("/hello bot") + CommandLog("hello bot") + ChatLine("我在"));
-        EXPECT_EQ(chat->sentLines, std::vector<std::string>{"我在"});
+        std::string steps;
+        for (int step = 0; step < c.extraSteps; ++step) steps += "<Sleep 10>";
+        const std::string after = c.answered ? Received("/hello bot") + CommandLog("hello bot") + ChatLine("我在")
+                                             : "<err>[ERROR]剪贴板内容非文本格式\n\n</err>" + pointerOffTheBubble;
+        EXPECT_EQ(Transcript(*console), copyGesture + steps + after);
+        EXPECT_EQ(chat->sentLines, c.answered ? std::vector<std::string>{"我在"} : std::vector<std::string>{});
+        if (c.answered) {
+            EXPECT_EQ(Sim().nowMs, 500u + 200 + 100 + 80 + 10 * c.extraSteps + 20);
+        }
     }
 }
 
@@ -257,7 +230,8 @@ TEST_F(PollingPassTest, RefusedInputIsWarnedWhereItHappens) {
         // Nothing is selected or copied: the clipboard stays empty.
         {"every batch", 0,
          "<Sleep 500>" + Move("100,200") + "<Sleep 200>" + refusedClick + refusedClick + refusedClick +
-             "<Sleep 100><refused>" + refusedKeys + "<Sleep 80><err>[ERROR]剪贴板内容非文本格式\n\n</err>",
+             "<Sleep 100><refused>" + refusedKeys + "<Sleep 80>" + LateCopyWaitInFull() + "<err>[ERROR]剪贴板内容非文本格式\n\n</err>" +
+             pointerOffTheBubble,
          {}},
         // The reply's first key-down (call 6) is lost: the chat gets a garbled
         // line, and the log says so before Enter.
@@ -277,7 +251,7 @@ TEST_F(PollingPassTest, RefusedInputIsWarnedWhereItHappens) {
         }
         auto console = CaptureConsole();
 
-        RunPollingPass(settings, passphraseMap);
+        RunPollingPass(settings, state);
 
         EXPECT_EQ(Transcript(*console), c.transcript);
         EXPECT_EQ(chat->sentLines, c.sent);
@@ -291,16 +265,73 @@ TEST_F(PollingPassTest, HeldClipboardIsReportedAndTheCommandAnsweredOnceItIsFree
     Sim().clipboardHeldElsewhere = true;
     auto console = CaptureConsole();
 
-    RunPollingPass(settings, passphraseMap);
-    RunPollingPass(settings, passphraseMap);
+    RunPollingPass(settings, state);
+    RunPollingPass(settings, state);
     EXPECT_EQ(SimLeakReport(), "");
     // It lets go during the next interval.
     SimAt(Sim().nowMs + 100, [] { Sim().clipboardHeldElsewhere = false; });
-    RunPollingPass(settings, passphraseMap);
-    RunPollingPass(settings, passphraseMap);
+    RunPollingPass(settings, state);
+    RunPollingPass(settings, state);
 
-    const std::string held = copyGesture + "<err>[WARNING]文本复制失败\n\n[ERROR]无法打开剪贴板\n\n</err>";
+    const std::string held = copyGesture + LateCopyWaitInFull() +
+                             "<err>[WARNING]文本复制失败\n\n[ERROR]无法打开剪贴板\n\n</err>" + pointerOffTheBubble;
     EXPECT_EQ(Transcript(*console), held + held + copyGesture + Received("/ping") + CommandLog("ping") +
-                                        ChatLine("pong") + copyGesture + Received("顶替") + skipped);
+                                        ChatLine("pong") + copyGesture + LateCopyWaitInFull() + Received("顶替") +
+                                        skipped);
     EXPECT_EQ(chat->sentLines, std::vector<std::string>{"pong"});
+}
+
+TEST_F(PollingPassTest, ControlCharactersAreEscapedInTheEchoesOnlyAndTypedAsTheyAre) {
+    passphraseMap["\x1b]0;t\x07"] = "\x1b[2J\xc2\x9b";
+    ShowBubbles({u"/\x1b]0;t\x07", u"\x1b" "c\u009b"});
+    auto console = CaptureConsole();
+
+    RunPollingPass(settings, state);
+    RunPollingPass(settings, state);
+
+    EXPECT_EQ(Transcript(*console), copyGesture + Received("/\\x1b]0;t\\x07") + CommandLog("\\x1b]0;t\\x07") +
+                                        ChatLine("\x1b[2J\xc2\x9b") + copyGesture + Received("\\x1bc\\u009b") +
+                                        skipped);
+    EXPECT_EQ(chat->sentLines, std::vector<std::string>{"\x1b[2J\xc2\x9b"});
+}
+
+TEST_F(PollingPassTest, RowHighlightUnderThePointerDoesNotSilenceLaterPasses) {
+    ShowBubbles({u"hi", u"/hello bot"});
+    // The client highlights the message row under the pointer.
+    Sim().onGetPixel = [](int, int y) -> std::optional<COLORREF> {
+        if (Sim().cursor.y > y - 20 && Sim().cursor.y < y + 20) return 0x00D0D0D0;
+        return std::nullopt;
+    };
+    auto console = CaptureConsole();
+
+    RunPollingPass(settings, state);
+    RunPollingPass(settings, state);
+
+    EXPECT_EQ(Transcript(*console), copyGesture + Received("hi") + skipped + copyGesture + Received("/hello bot") +
+                                        CommandLog("hello bot") + ChatLine("我在"));
+}
+
+TEST_F(PollingPassTest, OwnReplyShownAsTheNewestBubbleIsNeverAnsweredAndLoggedOnce) {
+    // The client shows the responder's replies where incoming messages show;
+    // a selection may end with line breaks the reply did not have.
+    ShowBubbles({u"/setPassphrase 回声&/回声", u"指令添加/设置成功", u"/回声", u"/回声\n", u"/回声", u"/hello bot",
+                 u"我在", u"/hello bot"});
+    auto console = CaptureConsole();
+
+    for (int pass = 0; pass < 8; ++pass) RunPollingPass(settings, state);
+
+    const auto ownReply = [](const std::string& text) {
+        return copyGesture + Received(text) + "[INFO]消息与上一条回复相同 跳过\n\n" + pointerOffTheBubble;
+    };
+    EXPECT_EQ(Transcript(*console),
+              copyGesture + Received("/setPassphrase 回声&/回声") + CommandLog("setPassphrase 回声&/回声") +
+                  ChatLine("指令添加/设置成功") + ownReply("指令添加/设置成功") + copyGesture + Received("/回声") +
+                  CommandLog("回声") + ChatLine("/回声") + ownReply("/回声\n") +
+                  // read again: nothing more is logged
+                  copyGesture + pointerOffTheBubble +
+                  // a peer who repeats a command is answered each time
+                  copyGesture + Received("/hello bot") + CommandLog("hello bot") + ChatLine("我在") +
+                  ownReply("我在") + copyGesture + Received("/hello bot") + CommandLog("hello bot") +
+                  ChatLine("我在"));
+    EXPECT_EQ(chat->sentLines, (std::vector<std::string>{"指令添加/设置成功", "/回声", "我在", "我在"}));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "console_transcript.h"
@@ -10,9 +11,16 @@
 #include "sim/sim_control.h"
 #include "tests/support/simulated_desktop_test.h"
 
+// The chat window covers the whole simulated screen unless a test says otherwise.
+constexpr std::uintptr_t chatWindow = 0x5000;
+
 class StartupDialogueTest : public SimulatedDesktopTest {
 protected:
     StartupDialogueTest() { initialDpi = -1.0f; }
+    void SetUp() override {
+        SimulatedDesktopTest::SetUp();
+        Sim().windows = {{chatWindow, 0, 0, 4000, 4000}};
+    }
 };
 
 static std::string CountDownLines(int seconds) {
@@ -23,7 +31,12 @@ static std::string CountDownLines(int seconds) {
     return lines + "\n";
 }
 
-static std::string DialogueUpToIntervalPrompt(const std::string& dpiLine) {
+// The colour is read with the pointer on the top edge above the probe (at
+// least 100 pixels from the left), then the pointer goes back.
+static const std::string colourReadAtTheDefaultCursor = "<SetCursorPos 100,0><Sleep 150><SetCursorPos 0,0>";
+
+static std::string DialogueUpToIntervalPrompt(const std::string& dpiLine,
+                                              const std::string& colourRead = colourReadAtTheDefaultCursor) {
     return "<system chcp 65001>"
            "\nTessuvoV1.0\n"
            "由Quorvane开发 保留所有权利\n"
@@ -42,7 +55,7 @@ static std::string DialogueUpToIntervalPrompt(const std::string& dpiLine) {
            CountDownLines(10) +
            "[INFO]鼠标位置已记录\n\n"
            "[INFO]请不要移动页面 3s后将记录位置颜色\n" +
-           CountDownLines(3) +
+           CountDownLines(3) + colourRead +
            "[INFO]位置颜色已记录\n\n"
            "请将鼠标放在输入框的任意位置\n\n"
            "[INFO]5s后将记录鼠标位置\n" +
@@ -77,7 +90,8 @@ TEST_F(StartupDialogueTest, NormalRunPrintsTheWholeDialogueAndHandsOverItsReadin
     const std::optional<CalibrationSettings> settings = RunStartupDialogue();
 
     EXPECT_EQ(Transcript(*console),
-              DialogueUpToIntervalPrompt("您的DPI：1.25(125%)\n\n") +
+              DialogueUpToIntervalPrompt("您的DPI：1.25(125%)\n\n",
+                                         "<SetCursorPos 332,0><Sleep 150><SetCursorPos 900,900>") +
                   "\n\n"
                   "请务必保持QQ应用处于最顶层 可将此窗口移至角落 准备好后按任意键正式运行机器人\n"
                   "<system pause>"
@@ -91,7 +105,43 @@ TEST_F(StartupDialogueTest, NormalRunPrintsTheWholeDialogueAndHandsOverItsReadin
     EXPECT_EQ(settings->messageCoordColor, "#E6EEF5");
     EXPECT_EQ(settings->inputCoord, (Coord{800, 600}));
     EXPECT_EQ(settings->intervalTime, 1000);
-    EXPECT_EQ(Sim().nowMs, 18000u);
+    EXPECT_EQ(settings->messageWindow, chatWindow);
+    EXPECT_EQ(settings->inputWindow, chatWindow);
+    EXPECT_EQ(Sim().nowMs, 18150u);
+}
+
+TEST_F(StartupDialogueTest, PointWithoutAnIdentifiableWindowIsWarnedOnceAtCalibration) {
+    const std::string inputRecorded = "[INFO]5s后将记录鼠标位置\n" + CountDownLines(5) + "[INFO]鼠标位置已记录\n\n";
+    const std::string warning = "<err>[WARNING]无法识别聊天窗口 回复前不做窗口检查\n\n</err>";
+    struct Case {
+        const char* name;
+        std::vector<SimTopLevelWindow> windows;  // the operator rests on (333, 200), then on (640, 480)
+        WindowIdentity messageWindow;
+        WindowIdentity inputWindow;
+    };
+    const Case cases[] = {
+        {"none at the probe", {{chatWindow, 500, 400, 800, 600}}, unknownWindow, chatWindow},
+        {"none at the input box", {{chatWindow, 300, 100, 400, 300}}, chatWindow, unknownWindow},
+        {"none anywhere", {}, unknownWindow, unknownWindow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ScriptOperatorAt125Percent();
+        Sim().windows = c.windows;
+        auto console = CaptureConsole("1000\n");
+
+        const std::optional<CalibrationSettings> settings = RunStartupDialogue();
+
+        ASSERT_TRUE(settings.has_value());
+        EXPECT_EQ(settings->messageWindow, c.messageWindow);
+        EXPECT_EQ(settings->inputWindow, c.inputWindow);
+        const std::string transcript = Transcript(*console);
+        const std::size_t at = transcript.find(inputRecorded + warning + "[INFO]信息采集成功\n");
+        EXPECT_NE(at, std::string::npos) << transcript;
+        EXPECT_EQ(transcript.find("<err>"), transcript.find(warning));
+        EXPECT_EQ(transcript.rfind("<err>"), transcript.find(warning));
+    }
 }
 
 TEST_F(StartupDialogueTest, AnEntryThatIsNoIntegerEndsWithTheFailurePath) {
@@ -180,4 +230,23 @@ TEST_F(StartupDialogueTest, DpiLineShowsTheFactorAndItsPercentage) {
                                             "请使用其他设备"),
                   std::string::npos);
     }
+}
+
+TEST_F(StartupDialogueTest, RowHighlightUnderTheOperatorsPointerIsNotRecorded) {
+    // The operator rests on the probe all along; the client highlights the
+    // message row under the pointer.
+    Sim().cursor = {100, 300};
+    Sim().pixels[{100, 300}] = 0x00F0F0F0;
+    Sim().onGetPixel = [](int, int y) -> std::optional<COLORREF> {
+        if (Sim().cursor.y > y - 20 && Sim().cursor.y < y + 20) return 0x00D0D0D0;
+        return std::nullopt;
+    };
+    auto console = CaptureConsole("1000\n");
+
+    const std::optional<CalibrationSettings> settings = RunStartupDialogue();
+
+    ASSERT_TRUE(settings.has_value());
+    EXPECT_EQ(settings->messageCoordColor, "#F0F0F0");
+    EXPECT_EQ(Sim().cursor.x, 100);
+    EXPECT_EQ(Sim().cursor.y, 300);
 }

@@ -3,7 +3,9 @@
 // desktop: the probe pixel shows the calibrated colour while a bubble is there;
 // Ctrl+C copies the selected bubble's text onto the clipboard a little later,
 // as a real client does (a read before the pause after Ctrl+C finds the old
-// content); Unicode key events type into the input box, and Enter sends it.
+// content); Unicode key events type into the input box, Ctrl+A and Delete
+// empty it, and Enter sends it. With a scripted top-level window, it takes
+// only the keys that reach that window.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -18,13 +20,16 @@ struct SimulatedChatWindow {
     std::deque<std::u16string> bubbles;
     std::uint64_t copyDelayMs = 50;
     std::u16string inputBox;
+    bool inputSelected = false;          // Ctrl+A selected the input box's text
+    std::uintptr_t window = 0;           // its top-level window; 0: takes every key
     std::vector<std::string> sentLines;  // UTF-8, in the order sent
 };
 
-inline bool IsCtrlC(const std::vector<INPUT>& records) {
+inline bool IsCtrlChord(const std::vector<INPUT>& records, WORD key) {
     return records.size() == 4 && records[0].type == INPUT_KEYBOARD && records[0].ki.wVk == VK_CONTROL &&
-           records[1].ki.wVk == 0x43 && records[0].ki.dwFlags == 0 && records[1].ki.dwFlags == 0;
+           records[1].ki.wVk == key && records[0].ki.dwFlags == 0 && records[1].ki.dwFlags == 0;
 }
+inline bool IsCtrlC(const std::vector<INPUT>& records) { return IsCtrlChord(records, 0x43); }
 
 // Puts the window on the simulated desktop: its probe pixel at probe shows
 // colour, and its input follows the inserted records.
@@ -38,6 +43,14 @@ inline std::shared_ptr<SimulatedChatWindow> OpenChatWindow(POINT probe, COLORREF
     Sim().onSendInput = [weak](const std::vector<INPUT>& records) {
         auto chat = weak.lock();
         if (!chat) return;
+        const std::vector<std::uintptr_t>& reached = Sim().batches.back().reached;
+        if (chat->window != 0 && (records.empty() || records[0].type != INPUT_KEYBOARD || reached[0] != chat->window)) {
+            return;
+        }
+        if (IsCtrlChord(records, 0x41)) {
+            chat->inputSelected = true;
+            return;
+        }
         if (IsCtrlC(records)) {
             SimAt(Sim().nowMs + chat->copyDelayMs, [weak] {
                 auto later = weak.lock();
@@ -50,12 +63,16 @@ inline std::shared_ptr<SimulatedChatWindow> OpenChatWindow(POINT probe, COLORREF
         }
         for (const INPUT& record : records) {
             if (record.type != INPUT_KEYBOARD || (record.ki.dwFlags & KEYEVENTF_KEYUP) != 0) continue;
-            if ((record.ki.dwFlags & KEYEVENTF_UNICODE) != 0) {
+            if (chat->inputSelected && (record.ki.dwFlags & KEYEVENTF_UNICODE) == 0 && record.ki.wVk == 0x2E) {
+                chat->inputBox.clear();  // Delete
+            } else if ((record.ki.dwFlags & KEYEVENTF_UNICODE) != 0) {
+                if (chat->inputSelected) chat->inputBox.clear();
                 chat->inputBox += static_cast<char16_t>(record.ki.wScan);
             } else if (record.ki.wVk == VK_RETURN) {
                 chat->sentLines.push_back(SimUtf8(chat->inputBox));
                 chat->inputBox.clear();
             }
+            if (record.ki.wVk != VK_END) chat->inputSelected = false;
         }
     };
     return window;

@@ -1,0 +1,28 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reply/command_library.h"
+
+// Which of the window checks has warned since it last passed: a warning is
+// printed when trouble begins, not on every pass while it lasts.
+struct GuardWarnings {
+    bool probeWindow = false;
+    bool inputWindow = false;
+    bool focus = false;
+};
+
+// What the responder carries from one polling pass to the next.
+struct ResponderState {
+    CommandLibrary passphraseMap = NewCommandLibrary();
+    // The lines of a reply that the focus check stopped, not yet sent: they go
+    // out, before anything else, on the next pass the window checks allow.
+    std::vector<std::string> heldBackLines;
+    // The last chat line sent in full, so that the responder never answers a
+    // bubble that shows its own reply.
+    std::optional<std::string> lastReplySent;
+    // The bubble now read equals that reply and that has been logged once.
+    bool ownReplyLogged = false;
+    GuardWarnings warned;
+};

@@ -1,0 +1,13 @@
+#pragma once
+// The checks that keep the responder's clicks and keys inside the chat window
+// it was calibrated on. Each compares a recorded window with the one there
+// now; a recording of unknownWindow is not checked.
+#include "calibration_settings.h"
+#include "responder_state.h"
+
+// The window under the probe point is still the recorded one.
+bool ProbeWindowStays(const CalibrationSettings& settings, GuardWarnings& warned);
+// The window under the input point is still the recorded one.
+bool InputWindowStays(const CalibrationSettings& settings, GuardWarnings& warned);
+// The recorded input window still has the keyboard focus.
+bool FocusStays(const CalibrationSettings& settings, GuardWarnings& warned);
