@@ -215,22 +215,21 @@ def play_case(session, wm, results, case, chat_window):
     try:
         S.send_message(session, "/a")
         warned = _wait(lambda: case.warning in session.stderr.text()[errors_before:], 20)
-        if case.name == "focus":
-            # Gone at once: while it had the focus, a copy gesture's Ctrl+C would reach it.
-            wm.command(f"focus {chat_window}")
-            wm.command("click-focus on")
-        else:
+        # The focus case ends at once: while the xterm had the focus, the next
+        # pass's Ctrl+C would reach it.
+        if case.name != "focus":
             time.sleep(HOLD_SECONDS)
-        L.screenshot(session, f"decoy-{case.name}")
+            L.screenshot(session, f"decoy-{case.name}")
         sent_meanwhile = S.sent_lines(session)[sent_before:]
-        received = keys_received(decoy)
     finally:
         if listener is not None:
             session.chat.room.listeners.remove(listener)
-        # What does not end by SIGTERM, stop_session() kills.
-        L._terminate(decoy.process, 10)
+        # The focus back to the chat window, as a window manager gives it when a window goes.
         wm.command(f"focus {chat_window}")
         wm.command("click-focus on")
+        # What does not end by SIGTERM, stop_session() kills.
+        L._terminate(decoy.process, 10)
+    received = keys_received(decoy)
     results.check(warned, f"{name}: warned", f"  stderr {conversation_test.show(session.stderr.text()[errors_before:])}")
     if case.name == "focus":
         clicks = [e for e in S.read_events(session)[events_before:] if e.kind == "input-click"]
