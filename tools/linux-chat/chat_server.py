@@ -44,8 +44,6 @@ class ChatRoom:
     changed: threading.Condition = field(default_factory=threading.Condition)
     write_lock: threading.Lock = field(default_factory=threading.Lock)
     stopping: threading.Event = field(default_factory=threading.Event)
-    # Called as listener(kind, detail) on the server's thread once an event is logged.
-    listeners: list = field(default_factory=list)
 
 
 def _append(path, line):
@@ -82,8 +80,6 @@ def record_event(room, at, input_at, kind, detail):
             _append(room.transcript, "<< " + escape_line(detail))
         elif kind == "send":
             _append(room.transcript, ">> " + escape_line(detail))
-    for listener in list(room.listeners):
-        listener(kind, detail)
 
 
 def _watch_inbox(room):

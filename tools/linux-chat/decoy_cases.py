@@ -16,10 +16,12 @@ it has gone the command answered exactly once, exactly.
 
 The desktop has a window manager stand-in (window_manager.py): a click gives
 the clicked window the focus, as on a real desktop, and Chromium leaves the
-focus to it. For the focus case the stand-in stops moving the focus on a
-click, and the xterm takes the focus as soon as the page reports the copy of
-`/a`, at least 100 ms before the responder clicks into the input box: right
-after that click the xterm still has it, whatever the responder's timing.
+focus to it. In the focus case the stand-in gives the xterm the focus the
+moment the copy gesture's Ctrl+C is delivered, at least 100 ms before the
+responder clicks into the input box, and that click leaves the focus where it
+is: right after it the xterm has the focus, whatever the responder's or the
+page's timing. (Anything that reacts to the click itself races the
+responder's check, which follows the click at once.)
 
     decoy_cases.py [--binary build/linux/tessuvo] [--out-dir DIR] [--live]
 
@@ -41,12 +43,15 @@ import linux_session as L
 import conversation_test  # noqa: E402 - found through linux_session's path
 import expected as E  # noqa: E402
 import session as S  # noqa: E402
-from linux_conversation_test import INTERVAL_MS  # noqa: E402
 
 FILE_NAME = "decoy-file"
 REPLY = f"touch {FILE_NAME}"
-# Passes long enough to show that a warning is not repeated and nothing is sent.
-HOLD_SECONDS = 3.0
+# The interval the quick start suggests. The cases need no speed, and a chat
+# page that lags behind the keys by more than a pass (a busy machine) can make
+# the next pass copy the command again, which would hide what they look for.
+INTERVAL_MS = 1000
+# Long enough for passes to show that a warning is not repeated and nothing is sent.
+HOLD_SECONDS = 4.0
 CALIBRATION_WARNING = "[WARNING]无法识别聊天窗口 回复前不做窗口检查\n\n"
 
 
@@ -190,19 +195,24 @@ def place_decoy(session, wm, case):
 
 
 def arm_focus_theft(session, wm, decoy):
-    """Gives the decoy the focus once the page reports the copy of /a; returns
-    a record of when that was done (epoch ms), filled in on the server's thread."""
-    wm.command("click-focus off")
-    stolen = {}
+    """From now on the decoy takes the focus after every Ctrl+C, and a click
+    into the input box leaves it there; returns where the stand-in's log of
+    thefts stands."""
+    x, y = session.input_point
+    wm.command(f"steal-on-copy {decoy.window} {x - 10} {y - 10} 20 20")
+    return _wm_log(session).stat().st_size
 
-    def on_event(kind, detail):
-        if kind == "copy" and detail.strip() == "/a" and not stolen:
-            stolen["at"] = None
-            wm.command(f"focus {decoy.window}")
-            stolen["at"] = time.time() * 1000
 
-    session.chat.room.listeners.append(on_event)
-    return stolen, on_event
+def _wm_log(session):
+    return session.out_dir / "window-manager.log"
+
+
+def thefts_since(session, offset):
+    """The epoch ms of each time the stand-in gave the decoy the focus."""
+    with open(_wm_log(session), "rb") as log:
+        log.seek(offset)
+        lines = log.read().decode("utf-8", "replace").splitlines()
+    return [float(line.rsplit(" ", 1)[1]) for line in lines if line.startswith("focus to ")]
 
 
 def play_case(session, wm, results, case, chat_window):
@@ -211,7 +221,7 @@ def play_case(session, wm, results, case, chat_window):
     errors_before = len(session.stderr.text())
     events_before = len(S.read_events(session))
     decoy = place_decoy(session, wm, case)
-    stolen, listener = arm_focus_theft(session, wm, decoy) if case.name == "focus" else ({}, None)
+    thefts_from = arm_focus_theft(session, wm, decoy) if case.name == "focus" else None
     try:
         S.send_message(session, "/a")
         warned = _wait(lambda: case.warning in session.stderr.text()[errors_before:], 20)
@@ -222,20 +232,19 @@ def play_case(session, wm, results, case, chat_window):
             L.screenshot(session, f"decoy-{case.name}")
         sent_meanwhile = S.sent_lines(session)[sent_before:]
     finally:
-        if listener is not None:
-            session.chat.room.listeners.remove(listener)
+        wm.command("steal off")
         # The focus back to the chat window, as a window manager gives it when a window goes.
         wm.command(f"focus {chat_window}")
-        wm.command("click-focus on")
         # What does not end by SIGTERM, stop_session() kills.
         L._terminate(decoy.process, 10)
     received = keys_received(decoy)
     results.check(warned, f"{name}: warned", f"  stderr {conversation_test.show(session.stderr.text()[errors_before:])}")
-    if case.name == "focus":
-        clicks = [e for e in S.read_events(session)[events_before:] if e.kind == "input-click"]
-        results.check(stolen.get("at") is not None and clicks and stolen["at"] < clicks[0].input_at,
+    if thefts_from is not None:
+        thefts = thefts_since(session, thefts_from)
+        clicks = [e.input_at for e in S.read_events(session)[events_before:] if e.kind == "input-click"]
+        results.check(thefts and clicks and thefts[0] < clicks[0],
                       f"{name}: the xterm had the focus before the click into the input box",
-                      f"  focus moved at {stolen.get('at')}, input clicks at {[e.input_at for e in clicks]}")
+                      f"  it took the focus at {thefts}, the input box was clicked at {clicks}")
     results.check(sent_meanwhile == [], f"{name}: nothing sent while the xterm was there",
                   f"  sent {conversation_test.show(sent_meanwhile)}")
 
