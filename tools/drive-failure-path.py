@@ -44,7 +44,10 @@ EXPECTED_STDOUT = (
     "\n\n------------------\n" + FAILURE_PROMPT
     + KEY_WAIT
 )
-EXPECTED_STDERR = "[ERROR]输入的不是有效整数\n\n[ERROR]程序错误结束 退出码：3 请参阅官方文档"
+# On a bare Xvfb no window lies under the recorded points, which calibration
+# warns about first.
+EXPECTED_STDERR = ("[WARNING]无法识别聊天窗口 回复前不做窗口检查\n\n"
+                   "[ERROR]输入的不是有效整数\n\n[ERROR]程序错误结束 退出码：3 请参阅官方文档")
 
 
 def first_difference(name, actual, expected):

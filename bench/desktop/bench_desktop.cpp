@@ -1,5 +1,6 @@
 // Prints the cost of one screen pixel sample, of one placeholder write plus
-// read of the clipboard, and of typing 1,000 code units. Figures only:
+// read of the clipboard, of the window checks of one polling pass, and of
+// typing 1,000 code units. Figures only:
 // nothing here fails on a slow machine.
 #include <algorithm>
 #include <chrono>
@@ -70,6 +71,53 @@ static void MeasurePlaceholderRoundTrip() {
     PrintFigures("CopyTextToClipboard(placeholder) + GetClipboardText", samples);
 }
 
+// What the window checks add to a pass: one that copies and types nothing
+// asks for the window under the probe and the clipboard's change count before
+// and after the copy; one that answers with a 20-unit reply also for the
+// window under the input point and the focus after the click, before each of
+// the 20 typed units and before Enter.
+static void MeasureWindowChecks() {
+    const TestWindow& window = OpenTestWindow();
+    SetForegroundWindow(window.frame);
+    PumpMessagesFor(50);
+    const Coord probe{TestWindowLeft + 20, TestWindowTop + 20};
+    const POINT edit = EditCentre();
+    const Coord input{edit.x, edit.y};
+    std::vector<double> at;
+    std::vector<double> focused;
+    std::vector<double> pass;
+    bool allFrame = true;
+    for (int i = 0; i < 2000; ++i) {
+        Clock::time_point start = Clock::now();
+        const WindowIdentity under = GetTopLevelWindowAt(probe);
+        at.push_back(MicrosecondsSince(start));
+        start = Clock::now();
+        const WindowIdentity focus = GetFocusedTopLevelWindow();
+        focused.push_back(MicrosecondsSince(start));
+        allFrame = allFrame && under == focus;
+    }
+    std::vector<double> quietPass;
+    for (int i = 0; i < 500; ++i) {
+        Clock::time_point start = Clock::now();
+        bool same = GetClipboardSequence() != 0;
+        same = GetTopLevelWindowAt(probe) != 0 && same;
+        same = GetClipboardSequence() != 0 && same;
+        quietPass.push_back(MicrosecondsSince(start));
+        start = Clock::now();
+        same = GetClipboardSequence() != 0 && same;
+        same = GetTopLevelWindowAt(probe) == GetTopLevelWindowAt(input) && same;
+        same = GetClipboardSequence() != 0 && same;
+        for (int check = 0; check < 22; ++check) same = GetFocusedTopLevelWindow() != 0 && same;
+        pass.push_back(MicrosecondsSince(start));
+        allFrame = allFrame && same;
+    }
+    if (!allFrame) std::cout << "some window checks did not find the test window\n";
+    PrintFigures("GetTopLevelWindowAt, one call", at);
+    PrintFigures("GetFocusedTopLevelWindow, one call", focused);
+    PrintFigures("checks of a pass that types nothing (probe window, 2 change counts)", quietPass);
+    PrintFigures("checks of a pass with a 20-unit reply (2 points, 22 focus, 2 change counts)", pass);
+}
+
 // Stands in for the edit control's own procedure while the typing is timed
 // without the cost of a text box: counts the characters and drops the keys.
 static WNDPROC editProcedure = nullptr;
@@ -131,6 +179,7 @@ int main() {
     std::cout << "desktop layer benchmark, display scale " << dpi << '\n' << std::flush;
     MeasurePixelSample();
     MeasurePlaceholderRoundTrip();
+    MeasureWindowChecks();
     MeasureTyping();
     return 0;
 }

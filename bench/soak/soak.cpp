@@ -1,11 +1,16 @@
 // Host soak of the responder: runs the polling pass a million times (--passes
 // N) on the simulated desktop and its virtual clock, with matches and
 // mismatches, non-commands, every built-in command, random keys set, replaced,
-// removed and looked up, and platform failures injected at random steps.
-// After every pass no platform resource may be held and the library must equal
-// an independent model's; on passes without an injected failure the replies
-// typed must be the model's. Prints passes per second and memory at
-// checkpoints; exits 1 on the first drift, or when the heap grew after warm-up.
+// removed and looked up, platform failures injected at random steps, another
+// window over the probe or the input box or taking the focus while a reply is
+// typed, and bubbles that show the responder's own last reply. After every
+// pass no platform resource may be held, no input event may have reached
+// another window, and the library must equal an independent model's; on
+// passes without an injected failure the replies typed must be the model's (a
+// reply the window checks held back arrives on the next pass, in whole lines;
+// the responder's own reply is never taken for a message). Prints passes per
+// second and memory at checkpoints; exits 1 on the first drift, or when the
+// heap grew after warm-up.
 //   soak [--passes N] [--seed S]
 #include <malloc.h>
 #include <sys/resource.h>
@@ -15,13 +20,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
+#include <algorithm>
 
 #include "desktop/display_scale.h"
 #include "driver/polling_cycle.h"
@@ -54,7 +62,9 @@ static std::u16string randomKey(Random& r) {
 }
 
 static std::u16string randomValue(Random& r) {
-    static const std::u16string pieces[] = {u"pong", u"值", u"a&b", u" spaced ", u"😀", u"\"quoted\"", u"", u"multi\nline"};
+    // "/echo" makes replies that look like commands when they show as a bubble.
+    static const std::u16string pieces[] = {u"pong",         u"值", u"a&b",          u" spaced ", u"😀",
+                                            u"\"quoted\"", u"",   u"multi\nline", u"/echo"};
     return r.pick(pieces) + r.pick(pieces) + number(r.below(1000));
 }
 
@@ -73,6 +83,25 @@ static std::u16string randomMessage(Random& r) {
     return u"/" + randomKey(r);
 }
 
+// A chat line as the client shows it: well-formed UTF-8 back to UTF-16.
+static std::u16string utf16(const std::string& text) {
+    std::u16string wide;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += static_cast<std::size_t>(length);
+        if (c >= 0x10000) {
+            wide += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            wide += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            wide += static_cast<char16_t>(c);
+        }
+    }
+    return wide;
+}
+
 // Every failure the simulation can inject by name; those a polling pass never
 // calls are in the draw all the same and must change nothing.
 static const char* const platformFunctions[] = {
@@ -80,16 +109,58 @@ static const char* const platformFunctions[] = {
     "GetDC",         "SetCursorPos",   "SendInput",    "malloc",         "GetCursorPos",     "LoadLibraryW",
     "GetProcAddress", "RegOpenKeyExW", "RegQueryValueExW", "_popen"};
 
-enum InjectionKind { failsThroughout, failsOnce, partialInput, invalidPixel, clipboardHeld, injectionKinds };
-static const char* const injectionNames[] = {"function fails for a pass", "function fails once at a random call",
+enum InjectionKind {
+    failsThroughout,
+    failsOnce,
+    partialInput,
+    invalidPixel,
+    clipboardHeld,
+    probeCovered,
+    inputCovered,
+    focusStolen,
+    injectionKinds
+};
+static const char* const injectionNames[] = {"function fails for a pass",         "function fails once at a random call",
                                              "SendInput inserts part of a batch", "GetPixel answers CLR_INVALID",
-                                             "clipboard held by another program"};
+                                             "clipboard held by another program", "another window over the probe",
+                                             "another window over the input box", "focus taken while typing"};
+// The window checks' troubles: the responder sends whole lines or none, and
+// keeps what it did not send for the next pass.
+static bool windowTrouble(InjectionKind kind) { return kind >= probeCovered && kind < injectionKinds; }
 
 static const POINT probe{100, 200};
+static const POINT inputPoint{300, 400};
+static constexpr std::uintptr_t chatHandle = 0x100;
+static constexpr std::uintptr_t otherHandle = 0x200;
+
+// Another window over point, above the chat window.
+static void cover(POINT point) {
+    Sim().windows.insert(Sim().windows.begin(), {otherHandle, point.x - 5, point.y - 5, point.x + 5, point.y + 5});
+}
+
+// Another window takes the foreground after the afterUnit-th unit typed after
+// a click into the input box (0: right after the click), once.
+static void stealFocus(int afterUnit, std::function<void(const std::vector<INPUT>&)> chatHook) {
+    auto typed = std::make_shared<int>(-1);
+    Sim().onSendInput = [typed, afterUnit, chatHook](const std::vector<INPUT>& records) {
+        chatHook(records);
+        if (records[0].type == INPUT_MOUSE && Sim().cursor.x == inputPoint.x && Sim().cursor.y == inputPoint.y) {
+            *typed = 0;
+        } else if (*typed >= 0 && records[0].type == INPUT_KEYBOARD && records[0].ki.wVk == VK_END) {
+            ++*typed;
+        } else {
+            return;
+        }
+        if (*typed == afterUnit) {
+            Sim().foregroundWindow = otherHandle;
+            *typed = -2;  // once
+        }
+    };
+}
 static constexpr COLORREF bubbleColour = 0x00F0F0F0;
 static constexpr COLORREF backgroundColour = 0x00FFFFFF;
 
-static InjectionKind inject(Random& r) {
+static InjectionKind inject(Random& r, const std::function<void(const std::vector<INPUT>&)>& chatHook) {
     const auto kind = static_cast<InjectionKind>(r.below(injectionKinds));
     switch (kind) {
         case failsThroughout: Sim().failing.insert(r.pick(platformFunctions)); break;
@@ -97,16 +168,32 @@ static InjectionKind inject(Random& r) {
         case partialInput: Sim().sendInputInsertsAtMost = static_cast<UINT>(r.below(4)); break;
         case invalidPixel: Sim().pixels[{probe.x, probe.y}] = CLR_INVALID; break;
         case clipboardHeld: Sim().clipboardHeldElsewhere = true; break;
+        case probeCovered: cover(probe); break;
+        case inputCovered: cover(inputPoint); break;
+        case focusStolen: stealFocus(static_cast<int>(r.below(8)), chatHook); break;
         case injectionKinds: break;
     }
     return kind;
 }
 
-static void clearInjections() {
+static void clearInjections(const std::function<void(const std::vector<INPUT>&)>& chatHook) {
     Sim().failing.clear();
     Sim().failingOnce.clear();
     Sim().sendInputInsertsAtMost.reset();
     Sim().clipboardHeldElsewhere = false;
+    Sim().windows = {{chatHandle, 0, 0, 2000, 2000}};
+    Sim().foregroundWindow = chatHandle;
+    Sim().onSendInput = chatHook;
+}
+
+// Every input event reached the chat window.
+static bool onlyTheChatReached() {
+    for (const SimInputBatch& batch : Sim().batches) {
+        for (std::uintptr_t window : batch.reached) {
+            if (window != chatHandle) return false;
+        }
+    }
+    return true;
 }
 
 // The log of a pass that read message: the received line and what follows it.
@@ -175,7 +262,12 @@ int main(int argc, char** argv) {
     SimReset();
     dpi = 1.0f;
     auto chat = OpenChatWindow(probe, bubbleColour);
-    const CalibrationSettings settings{{probe.x, probe.y}, "#F0F0F0", {300, 400}, 1000};
+    chat->window = chatHandle;
+    const auto chatHook = Sim().onSendInput;
+    clearInjections(chatHook);
+    CalibrationSettings settings{{probe.x, probe.y}, "#F0F0F0", {inputPoint.x, inputPoint.y}, 1000};
+    settings.messageWindow = chatHandle;
+    settings.inputWindow = chatHandle;
     ResponderState state;
     const CommandLibrary& library = state.passphraseMap;
     ReplyModel model;
@@ -188,13 +280,20 @@ int main(int argc, char** argv) {
 
     std::uint64_t matches = 0, commands = 0, verified = 0, warnings = 0, errorLines = 0;
     std::uint64_t injections[injectionKinds] = {};
+    std::vector<std::string> owed;  // reply lines the window checks held back
+    std::optional<std::string> lastReply;  // the last line sent in full, while the soak can tell
     const std::uint64_t checkpoint = options.passes >= 10 ? options.passes / 10 : 1;
     std::optional<MemoryFigures> warmedUp;
     const auto started = std::chrono::steady_clock::now();
 
     for (std::uint64_t pass = 1; pass <= options.passes; ++pass) {
         const bool match = !r.chance(15);
-        const std::u16string bubble = match ? randomMessage(r) : u"";
+        // A client may show the responder's own reply where incoming messages
+        // show, a selection of it sometimes with a line break added.
+        const bool ownReply = match && lastReply && r.chance(5);
+        const std::u16string bubble = ownReply ? utf16(*lastReply) + (r.chance(50) ? u"\n" : u"")
+                                      : match  ? randomMessage(r)
+                                               : u"";
         Sim().pixels[{probe.x, probe.y}] = match ? bubbleColour : backgroundColour;
         chat->bubbles.clear();
         if (match) chat->bubbles.push_back(bubble);
@@ -202,30 +301,39 @@ int main(int argc, char** argv) {
         chat->sentLines.clear();
         const std::optional<std::u16string> before = SimClipboardUnicode();
         const bool injected = r.chance(10);
-        if (injected) ++injections[inject(r)];
+        InjectionKind kind = injectionKinds;
+        if (injected) {
+            kind = inject(r, chatHook);
+            ++injections[kind];
+        }
         out.str("");
         err.str("");
 
         RunPollingPass(settings, state);
 
-        clearInjections();
+        const bool onlyChat = onlyTheChatReached();
+        clearInjections(chatHook);
         Sim().calls.clear();
         Sim().batches.clear();
         const std::string leaks = SimLeakReport();
         if (!leaks.empty()) drifted(pass, options.seed, "resources held after the pass:\n" + leaks);
+        if (!onlyChat) drifted(pass, options.seed, "an input event reached another window");
 
-        // What the responder read: the bubble, or, when its copy failed, what
-        // the clipboard held before.
+        // A pass that owes a held-back reply sends it and reads nothing.
+        // Otherwise, what the responder read: the bubble, or, when its copy
+        // failed, what the clipboard held before.
+        const bool resend = !owed.empty();
         const std::string log = out.str();
         std::optional<std::string> read;
         for (const std::optional<std::u16string>& candidate : {std::optional<std::u16string>(bubble), before}) {
-            if (candidate && log.find(readLog(SimUtf8(*candidate))) != std::string::npos) {
+            if (!resend && candidate && log.find(readLog(SimUtf8(*candidate))) != std::string::npos) {
                 read = SimUtf8(*candidate);
                 break;
             }
         }
-        std::vector<std::string> expected;
-        if (read && !read->empty() && (*read)[0] == '/') {
+        std::vector<std::string> expected = owed;
+        // A command read while another window covers the input box is not evaluated.
+        if (read && !read->empty() && (*read)[0] == '/' && kind != inputCovered) {
             expected = AnswerCommand(model, read->substr(1));
             ++commands;
         }
@@ -235,13 +343,32 @@ int main(int argc, char** argv) {
         errorLines += count(errors, "[ERROR]");
         if (match) ++matches;
 
-        if (!injected) {
-            if (!match && (!log.empty() || !errors.empty())) drifted(pass, options.seed, "a mismatch printed");
-            if (match && read != SimUtf8(bubble)) drifted(pass, options.seed, "the bubble was not read:\n" + log);
+        if (windowTrouble(kind)) {
+            // Whole lines in order or none; the rest is owed to a later pass.
+            const std::vector<std::string>& sent = chat->sentLines;
+            if (sent.size() > expected.size() || !std::equal(sent.begin(), sent.end(), expected.begin())) {
+                drifted(pass, options.seed, "a reply was cut short, reordered or sent twice:\n" + log);
+            }
+            owed.assign(expected.begin() + static_cast<std::ptrdiff_t>(sent.size()), expected.end());
+            if (!sent.empty()) lastReply = sent.back();
+        } else if (injected) {
+            owed.clear();  // what a platform failure let through cannot be told
+            lastReply.reset();
+        } else {
+            if (!match && !resend && (!log.empty() || !errors.empty())) drifted(pass, options.seed, "a mismatch printed");
+            if (match && !resend && !ownReply && read != SimUtf8(bubble)) {
+                drifted(pass, options.seed, "the bubble was not read:\n" + log);
+            }
+            if (ownReply && (log.find("[INFO]消息首位") != std::string::npos ||
+                             count(log, "[INFO]消息与上一条回复相同 跳过\n\n") > 1)) {
+                drifted(pass, options.seed, "the responder's own reply was taken for a message:\n" + log);
+            }
             if (!errors.empty()) drifted(pass, options.seed, "standard error without a failure: " + errors);
             if (chat->sentLines != expected) drifted(pass, options.seed, "the replies typed differ:\n" + log);
-            if (match && SimClipboardUnicode() != u"顶替") drifted(pass, options.seed, "no placeholder");
+            if (match && !resend && SimClipboardUnicode() != u"顶替") drifted(pass, options.seed, "no placeholder");
             if (!expected.empty()) ++verified;
+            if (!expected.empty()) lastReply = expected.back();
+            owed.clear();
         }
 
         if (pass % checkpoint == 0) {

@@ -177,3 +177,27 @@ TEST_F(ReplyGuardTest, UnknownRecordingIsNotChecked) {
     EXPECT_EQ(chat->sentLines, std::vector<std::string>{"我在"});
     EXPECT_EQ(Transcript(*console).find("<err>"), std::string::npos);
 }
+
+TEST_F(ReplyGuardTest, ChatThatComesToTheFrontShortlyAfterTheClickIsTypedInto) {
+    ShowChat({u"/hello bot"});
+    StealFocus(0, 1);
+    auto console = CaptureConsole();
+    RunPollingPass(settings, state);
+    ASSERT_EQ(state.heldBackLines, std::vector<std::string>{"我在"});
+
+    // The platform activates the chat 30 ms after the click into its box.
+    auto chatHook = Sim().onSendInput;
+    Sim().onSendInput = [chatHook](const std::vector<INPUT>& records) {
+        chatHook(records);
+        if (records[0].type == INPUT_MOUSE && (records[0].mi.dwFlags & MOUSEEVENTF_LEFTDOWN) != 0) {
+            Sim().foregroundWindow = decoyHandle;
+            SimAt(Sim().nowMs + 30, [] { Sim().foregroundWindow = chatHandle; });
+        }
+    };
+    RunPollingPass(settings, state);
+
+    EXPECT_EQ(chat->sentLines, std::vector<std::string>{"我在"});
+    EXPECT_NE(Transcript(*console).find(click + "<Sleep 10><Sleep 10><Sleep 10><Ctrl+A><Delete><type 我在><Enter>"),
+              std::string::npos);
+    EXPECT_EQ(Count(Transcript(*console), focusWarning), 1u);
+}

@@ -28,8 +28,10 @@ ENTERED_CYCLE = "[INFO]进入主函数\r\n\r\n"
 # the second pass then copies nothing new and reads the placeholder.
 SECOND_PASS = "[INFO]收到消息：顶替\r\n[INFO]消息首位非'/' 该消息非指令消息 跳过\r\n\r\n"
 
-# Wine writes "\r\n" for "\n" in text mode.
-FAILURE_ERRORS = ("[ERROR]输入的不是有效整数\r\n\r\n"
+# Wine writes "\r\n" for "\n" in text mode. On the bare virtual screen no
+# window lies under the recorded points, which calibration warns about first.
+FAILURE_ERRORS = ("[WARNING]无法识别聊天窗口 回复前不做窗口检查\r\n\r\n"
+                  "[ERROR]输入的不是有效整数\r\n\r\n"
                   "[ERROR]程序错误结束 退出码：3 请参阅官方文档").encode()
 
 
