@@ -176,7 +176,7 @@ def _wait(condition, timeout):
     return True
 
 
-def place_decoy(session, wm, case):
+def place_decoy(session, case):
     """The case's xterm where it belongs, and a check that it covers what it should."""
     probe, point = session.probe, session.input_point
     if case.name == "input":
@@ -220,7 +220,7 @@ def play_case(session, wm, results, case, chat_window):
     sent_before = len(S.sent_lines(session))
     errors_before = len(session.stderr.text())
     events_before = len(S.read_events(session))
-    decoy = place_decoy(session, wm, case)
+    decoy = place_decoy(session, case)
     thefts_from = arm_focus_theft(session, wm, decoy) if case.name == "focus" else None
     try:
         S.send_message(session, "/a")
