@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Linux edition's end-to-end runs against the chat page in Chromium, each
 # on a private Xvfb display. Assumes the linux preset is built.
-#   tools/run-linux-conversation-test.sh [--xwayland | --modes LIST | --input-methods | --figures] [BINARY]
+#   tools/run-linux-conversation-test.sh [--xwayland | --modes LIST | --input-methods | --figures | --decoys] [BINARY]
 # With no option, the conversation test: BINARY (build/linux/tessuvo by
 # default) answers the page as in the Windows edition's conversation test.
 # --xwayland plays the same conversation with the page under Xwayland in
@@ -17,8 +17,10 @@
 # side, with and without fcitx5 Pinyin, in Chromium and a GTK3 entry). Logs,
 # transcripts and screenshots go to build/linux-conversation/,
 # build/linux-conversation-xwayland/, build/linux-conversation-MODE.../,
-# build/linux-conversation-input-methods/, or build/linux-figures/ and
-# build/linux-paste-figures/.
+# build/linux-conversation-input-methods/, build/linux-figures/ and
+# build/linux-paste-figures/, or build/linux-decoys/. --decoys runs the decoy
+# cases on X11: an xterm over the input point, one over the probe point, one
+# that takes the focus, and the responder must send none of them anything.
 # Ends with "N passed, N failed"; exits non-zero when a check failed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,6 +31,7 @@ case ${1:-} in
   --modes) page_modes=${2:?--modes needs a list}; shift 2 ;;
   --input-methods) mode=input-methods; shift ;;
   --figures) mode=figures; shift ;;
+  --decoys) mode=decoys; shift ;;
 esac
 binary=${1:-$root/build/linux/tessuvo}
 export PYTHONDONTWRITEBYTECODE=1
@@ -55,6 +58,7 @@ options=(); out=$root/build/linux-conversation; script=linux_conversation_test.p
 if [ "$mode" = xwayland ]; then options=(--xwayland); out=$root/build/linux-conversation-xwayland; fi
 if [ -n "$page_modes" ]; then options=(--modes "$page_modes"); out=$root/build/linux-conversation-${page_modes//,/-}; fi
 if [ "$mode" = input-methods ]; then script=input_method_test.py; out=$root/build/linux-conversation-input-methods; fi
+if [ "$mode" = decoys ]; then out=$root/build/linux-decoys; script=decoy_cases.py; fi
 log=$out.log
 timeout -k 30 900 python3 "$root/tools/linux-chat/$script" "${options[@]}" --binary "$binary" \
   --out-dir "$out" | tee "$log"

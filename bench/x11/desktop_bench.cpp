@@ -71,6 +71,34 @@ static void benchTyping(TestWindow& window, const char* what, const std::string&
     std::printf("%-44s median %9.0f chars/s   exact %d/%d\n", what, median(rates), exact, runs);
 }
 
+// What the guard that keeps replies in the chat window adds to a pass: the
+// window under the probe point, the one under the input point, and one focus
+// check per typed batch; then the focus climbed out of a window manager's frame.
+static void benchWindowGuard(TestWindow& window) {
+    const Coord probe{200, 150};
+    const Coord input{300, 250};
+    printTimes("window under a point (GetTopLevelWindowAt)", timeEach(5000, [&] { GetTopLevelWindowAt(probe); }));
+    printTimes("focused window (GetFocusedTopLevelWindow)", timeEach(5000, [] { GetFocusedTopLevelWindow(); }));
+    printTimes("guard of a pass: 2 points + 1 focus check", timeEach(5000, [&] {
+                   GetTopLevelWindowAt(probe);
+                   GetTopLevelWindowAt(input);
+                   GetFocusedTopLevelWindow();
+               }));
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return;
+    Window frame = XCreateSimpleWindow(display, DefaultRootWindow(display), 100, 100, 308, 224, 0, 0, 0);
+    XReparentWindow(display, window.window(), frame, 4, 20);
+    XMapRaised(display, frame);
+    XMapWindow(display, window.window());
+    XSync(display, False);
+    window.focus();
+    printTimes("focused window inside a frame", timeEach(5000, [] { GetFocusedTopLevelWindow(); }));
+    XReparentWindow(display, window.window(), DefaultRootWindow(display), 100, 100);
+    XDestroyWindow(display, frame);
+    XCloseDisplay(display);
+    window.focus();
+}
+
 // xclip owning the clipboard in the foreground, for reads through the server.
 static pid_t startXclip(const std::string& path) {
     pid_t pid = fork();
@@ -97,6 +125,7 @@ int main() {
 
     printTimes("pixel sample (GetPixelColorHex)", timeEach(5000, [] { GetPixelColorHex(200, 150); }));
     printTimes("pointer read (GetCurrentMouseCoord)", timeEach(2000, [] { GetCurrentMouseCoord(); }));
+    benchWindowGuard(window);
 
     const WideString message = UTF8ToWide("/setPassphrase 你好&世界 😀");
     printTimes("clipboard write (CopyTextToClipboard)", timeEach(500, [&] { CopyTextToClipboard(message); }));

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "top_level.h"
+
 namespace {
 struct PingAtoms {
     Atom protocols = None;
@@ -81,16 +83,6 @@ static std::vector<Window> childrenOf(Display* display, Window window) {
     return result;
 }
 
-static Window parentOf(Display* display, Window window) {
-    Window root = None;
-    Window parent = None;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) parent = None;
-    if (children != nullptr) XFree(children);
-    return parent;
-}
-
 // The application's window for a child of the root: itself, or under a
 // window manager the window inside its frame that carries WM_STATE.
 static Window clientOf(Display* display, Window topLevel) {
@@ -116,13 +108,7 @@ static Window focusedTopLevel(Display* display) {
         unsigned int buttons = 0;
         XQueryPointer(display, root, &pointerRoot, &focus, &rootX, &rootY, &windowX, &windowY, &buttons);
     }
-    if (focus == None || focus == root) return None;
-    for (Window window = focus; window != None;) {
-        Window parent = parentOf(display, window);
-        if (parent == root) return window;
-        window = parent;
-    }
-    return None;
+    return TopLevelAncestor(display, focus);
 }
 
 std::vector<Window> FindPingTargets(Display* display) {

@@ -9,6 +9,7 @@
 //   x11_helper chat-window       a focused window that answers pings; "ready"
 //   x11_helper idle              owns the clipboard, prints "idle", then samples
 //                                a pixel every 50 ms, as the polling cycle does
+//   x11_helper framed-window     a window under the window manager: what stands at it
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -135,6 +136,39 @@ static int chatWindow() {
     for (;;) pause();
 }
 
+// Under a reparenting window manager (Weston's for Xwayland) the window under
+// a point is the frame. Prints what stands at the window and off it:
+// "unknown", "frame", "window" or "other". (Weston hands the X focus to the
+// window that has its own keyboard focus, which a headless Weston gives none.)
+static int framedWindow() {
+    dpi = GetDPIScale();
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return 2;
+    Window root = DefaultRootWindow(display);
+    Window window = XCreateSimpleWindow(display, root, 50, 50, 240, 160, 0, 0, 0x0AB005);
+    XSelectInput(display, window, StructureNotifyMask | ExposureMask);
+    XMapRaised(display, window);
+    XEvent event;
+    Window frame = window;
+    do {
+        XNextEvent(display, &event);
+        if (event.type == ReparentNotify) frame = event.xreparent.parent;
+    } while (event.type != Expose);
+    auto name = [&](WindowIdentity identity) {
+        if (identity == unknownWindow) return "unknown";
+        if (identity == frame && frame != window) return "frame";
+        return identity == window ? "window" : "other";
+    };
+    int x = 0;
+    int y = 0;
+    Window child = None;
+    XTranslateCoordinates(display, window, root, 120, 80, &x, &y, &child);
+    std::cout << "at-window " << name(GetTopLevelWindowAt(Coord{x, y})) << "\n";
+    std::cout << "at-nothing " << name(GetTopLevelWindowAt(Coord{x + 600, y + 400})) << "\n" << std::flush;
+    XCloseDisplay(display);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "no-display") return noDisplay();
@@ -151,5 +185,7 @@ int main(int argc, char** argv) {
     if (mode == "chat-window") return chatWindow();
     std::cerr << "usage: x11_helper no-display | type-file FILE | wait-key | wait-key-once | paint-and-sample | "
                  "read-per-line | idle | chat-window\n";
+    if (mode == "framed-window") return framedWindow();
+    std::cerr << "usage: x11_helper no-display | type-file FILE | wait-key | wait-key-once | paint-and-sample | framed-window\n";
     return 2;
 }

@@ -236,11 +236,14 @@ def _start_chromium(session):
                  f"the background colour {fields['background']} at the probe point {session.probe}")
 
 
-def open_page(session):
-    """The display, the chat server and the chat page in Chromium."""
+def open_page(session, before_client=None):
+    """The display, the chat server and the chat page in Chromium;
+    before_client(session), if given, runs on the display before Chromium starts."""
     _start_xvfb(session)
     if session.mode == "xwayland":
         _start_weston(session)
+    if before_client is not None:
+        before_client(session)
     session.chat = chat_server.serve(session.out_dir)
     _start_chromium(session)
 
