@@ -97,18 +97,7 @@ static Window clientOf(Display* display, Window topLevel) {
 }
 
 static Window focusedTopLevel(Display* display) {
-    Window root = DefaultRootWindow(display);
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    if (focus == PointerRoot) {
-        // The focus follows the pointer: the top-level window under it.
-        Window pointerRoot = None;
-        int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
-        unsigned int buttons = 0;
-        XQueryPointer(display, root, &pointerRoot, &focus, &rootX, &rootY, &windowX, &windowY, &buttons);
-    }
-    return TopLevelAncestor(display, focus);
+    return TopLevelAncestor(display, KeyboardFocusWindow(display));
 }
 
 std::vector<Window> FindPingTargets(Display* display) {

@@ -9,6 +9,7 @@
 #include "clipboard_owner.h"
 #include "desktop/input.h"
 #include "text_conversion.h"
+#include "top_level.h"
 #include "unicode_typing.h"
 #include "x_connection.h"
 
@@ -43,22 +44,6 @@ static std::string pastableText(const WideString& text) {
         if (!IsUntypable(unit)) kept.push_back(unit);
     }
     return WideToUtf8UpToNul(kept);
-}
-
-// The window with the keyboard focus, or the one under the pointer when the
-// focus follows it; None when no window has it.
-static Window focusedWindow(Display* display) {
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    if (focus == PointerRoot) {
-        Window root = None;
-        int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
-        unsigned int buttons = 0;
-        XQueryPointer(display, DefaultRootWindow(display), &root, &focus, &rootX, &rootY, &windowX, &windowY,
-                      &buttons);
-    }
-    return focus == DefaultRootWindow(display) ? None : focus;
 }
 
 // Puts the previous clipboard back on every path, so that a failed copy on
@@ -101,7 +86,7 @@ static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn) {
     // client asks through a window of its own, and clipboard managers (fcitx5
     // has one built in) read every new clipboard through theirs.
     const XID mask = display->resource_mask;
-    const Window client = focusedWindow(display) & ~mask;
+    const Window client = KeyboardFocusWindow(display) & ~mask;
     auto fromClient = [client, mask](Window requestor) { return client != None && (requestor & ~mask) == client; };
     SimulateHotkey(KeyControl, KeyV);
     if (!WaitForClipboardRequest(fromClient, ClipboardClock::now() + firstRequestLimit)) {

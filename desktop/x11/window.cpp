@@ -53,3 +53,17 @@ WindowIdentity GetFocusedTopLevelWindow() {
     TakeXError();
     return topLevel;
 }
+
+Window KeyboardFocusWindow(Display* display) {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == PointerRoot) {
+        Window root = None;
+        int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+        unsigned int buttons = 0;
+        XQueryPointer(display, DefaultRootWindow(display), &root, &focus, &rootX, &rootY, &windowX, &windowY,
+                      &buttons);
+    }
+    return focus == DefaultRootWindow(display) ? None : focus;
+}
