@@ -183,9 +183,8 @@ int main(int argc, char** argv) {
     if (mode == "read-per-line") return readPerLine();
     if (mode == "idle") return idle();
     if (mode == "chat-window") return chatWindow();
-    std::cerr << "usage: x11_helper no-display | type-file FILE | wait-key | wait-key-once | paint-and-sample | "
-                 "read-per-line | idle | chat-window\n";
     if (mode == "framed-window") return framedWindow();
-    std::cerr << "usage: x11_helper no-display | type-file FILE | wait-key | wait-key-once | paint-and-sample | framed-window\n";
+    std::cerr << "usage: x11_helper no-display | type-file FILE | wait-key | wait-key-once | paint-and-sample | "
+                 "read-per-line | idle | chat-window | framed-window\n";
     return 2;
 }
