@@ -97,7 +97,8 @@ inline std::string TestOutputFolder() {
 }
 
 // The helper program (X11_HELPER) running with the given arguments; display,
-// when given, replaces DISPLAY. It dumps no core when a test kills it.
+// when given, replaces DISPLAY. It dumps no core when a test kills it, and
+// takes the signals that the tests send.
 struct HelperProcess {
     pid_t pid = -1;
     int input = -1;   // its standard input
@@ -120,6 +121,12 @@ inline HelperProcess StartHelper(const std::vector<std::string>& arguments, cons
         dup2(err[1], 2);
         rlimit noCore{0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
+        // A test run started in the background of a shell without job control
+        // ignores SIGINT and SIGQUIT, and exec keeps that; the tests send them.
+        for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
         execv(X11_HELPER, argv.data());
         _exit(127);
