@@ -6,7 +6,7 @@
 # then a conversation under each of the window's harder modes (slow copy,
 # hover, plain view). Then the latency benchmark, with and without the slow
 # copy, which prints figures and fails only when a reply comes out wrong or it
-# cannot run. Assumes the windows preset is built (cmake --build --preset windows).
+# cannot run. Builds what it needs in build/windows (not in a BUILD_DIR given).
 #   tools/run-conversation-test.sh [BUILD_DIR]
 # BUILD_DIR: build/windows by default, or $WINDOWS_BUILD_DIR. Set
 # SKIP_LATENCY_BENCHMARK=1 to leave out the benchmark, SKIP_CLIENT_MODES=1 to
@@ -17,6 +17,9 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-${WINDOWS_BUILD_DIR:-$root/build/windows}}
+if [ "$build" = "$root/build/windows" ]; then
+  "$root/tools/build-preset.sh" windows tessuvo-demo-programs || exit 1
+fi
 export PYTHONDONTWRITEBYTECODE=1
 mkdir -p "$root/build"
 passed=0; failed=0

@@ -6,11 +6,12 @@
 # and 144 dpi, each in a prefix of its own whose LogPixels says so: the
 # start-up line must report 1.25 and 1.50. (Wine reports the scale but does not
 # rescale cursor coordinates, so only the detection is run at these scales.)
-#   tools/run-exe-tests.sh            (after building the windows preset)
+#   tools/run-exe-tests.sh            (builds tessuvo.exe in build/windows first)
 #   TESSUVO_EXE=path/to/tessuvo.exe tools/run-exe-tests.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 exe=${TESSUVO_EXE:-$root/build/windows/tessuvo.exe}
+[ -n "${TESSUVO_EXE:-}" ] || "$root/tools/build-preset.sh" windows tessuvo
 [ -f "$exe" ] || { echo "$exe is missing: build the windows preset first" >&2; exit 1; }
 
 status=0

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Linux edition's end-to-end runs against the chat page in Chromium, each
-# on a private Xvfb display. Assumes the linux preset is built.
+# on a private Xvfb display. Builds the linux preset first.
 #   tools/run-linux-conversation-test.sh [--xwayland | --modes LIST | --input-methods | --figures | --decoys] [BINARY]
 # With no option, the conversation test: BINARY (build/linux/tessuvo by
 # default) answers the page as in the Windows edition's conversation test.
@@ -24,6 +24,7 @@
 # Ends with "N passed, N failed"; exits non-zero when a check failed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/tools/build-preset.sh" linux || exit 1
 mode=conversation
 page_modes=""
 case ${1:-} in

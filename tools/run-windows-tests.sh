@@ -3,7 +3,7 @@
 # then the desktop benchmark, which prints figures and never fails the run.
 #   tools/run-windows-tests.sh [BUILD_DIR]
 # BUILD_DIR is the windows preset's build folder: build/windows by default, or
-# $WINDOWS_BUILD_DIR. Extra gtest options can go in $GTEST_ARGS; set
+# $WINDOWS_BUILD_DIR (the default one is built first). Extra gtest options can go in $GTEST_ARGS; set
 # SKIP_DESKTOP_BENCHMARK=1 to run the tests alone. Exits non-zero when any test
 # fails or the test program is missing.
 set -uo pipefail
@@ -25,6 +25,9 @@ if [ "${1:-}" = "--on-display" ]; then
 fi
 
 build=${1:-${WINDOWS_BUILD_DIR:-$root/build/windows}}
+if [ "$build" = "$root/build/windows" ]; then
+  "$root/tools/build-preset.sh" windows || exit 1
+fi
 tests=$build/tests/windows/desktop_windows_tests.exe
 if [ ! -f "$tests" ]; then
   echo "$tests is missing: build it first (cmake --preset windows && cmake --build --preset windows)" >&2

@@ -5,12 +5,14 @@
 # started, by its id.
 #   tools/run-x11-tests.sh [GoogleTest arguments]
 #   tools/run-x11-tests.sh --bench      the desktop layer's figures instead
-# Logs and Chromium's profile go to build/linux/x11-test-out.
+# Builds the linux preset first. Logs and Chromium's profile go to
+# build/linux/x11-test-out.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/linux
 out=$build/x11-test-out
 tests=$build/tests/x11/x11_tests
+"$root/tools/build-preset.sh" linux || exit 1
 [ -x "$tests" ] || { echo "build the linux preset first: $tests is missing" >&2; exit 1; }
 rm -rf "$out"
 mkdir -p "$out"

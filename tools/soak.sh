@@ -3,7 +3,7 @@
 # interval 0 for MINUTES minutes, a new command as soon as the last reply has
 # arrived. Checks every reply and standard error; prints the exchanges
 # answered, the replies per minute and the responder's resident memory, sampled
-# each minute. Assumes the windows preset is built.
+# each minute. Builds what it needs in build/windows (not in a BUILD_DIR given).
 #   tools/soak.sh MINUTES [BUILD_DIR]
 # BUILD_DIR: build/windows by default, or $WINDOWS_BUILD_DIR. Uses its own
 # Wine prefix (build/wineprefix-soak) and display, so other Wine runs may go on
@@ -13,6 +13,9 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 minutes=${1:?usage: tools/soak.sh MINUTES [BUILD_DIR]}
 build=${2:-${WINDOWS_BUILD_DIR:-$root/build/windows}}
+if [ "$build" = "$root/build/windows" ]; then
+  "$root/tools/build-preset.sh" windows tessuvo-demo-programs || exit 1
+fi
 export PYTHONDONTWRITEBYTECODE=1
 mkdir -p "$root/build"
 # Room for start-up, calibration (about 25 s) and the last exchange; the

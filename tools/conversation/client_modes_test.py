@@ -119,6 +119,7 @@ def main():
     parser.add_argument("--mode", action="append", choices=sorted(MODES))
     parser.add_argument("--live", action="store_true")
     args = parser.parse_args()
+    S.build_default(args.build_dir)
     results = C.Results()
     for mode in args.mode or list(MODES):
         run_mode(args, mode, results)

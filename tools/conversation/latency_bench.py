@@ -160,7 +160,9 @@ def main():
     parser.add_argument("--out-dir", default=str(S.ROOT / "build" / "conversation-bench"))
     parser.add_argument("--rounds", type=int, default=30)
     parser.add_argument("--slow-copy", action="store_true")
-    return run(parser.parse_args())
+    args = parser.parse_args()
+    S.build_default(args.build_dir)
+    return run(args)
 
 
 if __name__ == "__main__":

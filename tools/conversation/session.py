@@ -102,6 +102,14 @@ def find_executable(build_dir, name):
     raise HarnessError(f"{name} not found under {build_dir}; build the windows preset first")
 
 
+def build_default(build_dir):
+    """Builds (or brings up to date) the programs of a run in build/windows, so
+    that a harness named in the README works on a fresh clone; a build folder
+    given by the caller is taken as it is."""
+    if Path(build_dir).resolve() == (ROOT / "build" / "windows").resolve():
+        subprocess.run([str(ROOT / "tools" / "build-preset.sh"), "windows", "tessuvo-demo-programs"], check=True)
+
+
 def docs_url(build_dir):
     """The documentation address the build put at the end of the help reply."""
     cache = build_dir / "CMakeCache.txt"
