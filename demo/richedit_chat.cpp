@@ -51,8 +51,10 @@ static std::wstring asParagraphs(const std::wstring& text) {
     return out;
 }
 
+// No selection left behind: the caret at the end, the end in view.
 static void scrollToEnd(HWND view) {
-    SendMessageW(view, EM_SETSEL, static_cast<WPARAM>(-1), -1);
+    const LONG end = textLength(view);
+    SendMessageW(view, EM_SETSEL, static_cast<WPARAM>(end), end);
     SendMessageW(view, WM_VSCROLL, SB_BOTTOM, 0);
 }
 
