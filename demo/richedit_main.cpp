@@ -18,33 +18,23 @@
 // DIR, FILE: as for tessuvo-demo-chat.exe (inbox of "*.msg" files, transcript,
 // event log with "ready probe=X,Y input=X,Y ...", "appear", "copy", "send").
 #include <windows.h>
-#include <shellapi.h>
 
 #include <string>
 
+#include "chat_arguments.h"
 #include "chat_log.h"
 #include "injected_input_filter.h"
 #include "richedit_chat.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     RichEditChat chat;
-    std::wstring transcriptPath;
-    std::wstring eventsPath;
-    int argumentCount = 0;
-    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &argumentCount);
-    for (int i = 1; arguments != nullptr && i < argumentCount; ++i) {
-        const std::wstring name = arguments[i];
-        const bool hasValue = i + 1 < argumentCount;
-        if (name == L"--inbox" && hasValue) chat.inboxDirectory = arguments[++i];
-        else if (name == L"--transcript" && hasValue) transcriptPath = arguments[++i];
-        else if (name == L"--events" && hasValue) eventsPath = arguments[++i];
-        else if (name == L"--paragraph-mark") chat.modes.paragraphMark = true;
-        else if (name == L"--drop-injected") chat.modes.dropInjected = true;
-        else if (name == L"--ctrl-enter-sends") chat.modes.ctrlEnterSends = true;
-    }
-    if (arguments != nullptr) LocalFree(arguments);
+    const ChatArguments arguments = readChatArguments();
+    chat.inboxDirectory = arguments.inbox;
+    chat.modes.paragraphMark = arguments.flags.count(L"--paragraph-mark") != 0;
+    chat.modes.dropInjected = arguments.flags.count(L"--drop-injected") != 0;
+    chat.modes.ctrlEnterSends = arguments.flags.count(L"--ctrl-enter-sends") != 0;
 
-    openChatLog(chat.log, transcriptPath, eventsPath);
+    openChatLog(chat.log, arguments.transcript, arguments.events);
     if (openRichEditChat(instance, chat) == nullptr) return 1;
     if (chat.modes.dropInjected && !startDroppingInjectedInput(chat.window, chat.log)) return 2;
 
