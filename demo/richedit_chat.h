@@ -24,7 +24,6 @@ struct RichEditChat {
     HWND input = nullptr;      // RichEdit input box
     WNDPROC viewProc = nullptr;
     WNDPROC inputProc = nullptr;
-    HFONT font = nullptr;
     bool typingNoticed = false;
     std::vector<CHARRANGE> incoming;  // the incoming messages' text, oldest first
     LONG lineHeight = 0;
