@@ -11,60 +11,25 @@
 // harder real clients (see ChatModes); --call-decoy works with a running
 // tessuvo-decoy.exe --take-focus-when-called.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <string>
 
+#include "chat_arguments.h"
+#include "chat_font.h"
 #include "chat_log.h"
 #include "chat_state.h"
 #include "chat_window.h"
 
-static int CALLBACK fontExists(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
-    *reinterpret_cast<bool*>(found) = true;
-    return 0;
-}
-
-// The first installed face that has Chinese glyphs, or the default face.
-static HFONT createChatFont() {
-    const wchar_t* faces[] = {L"WenQuanYi Micro Hei", L"Noto Sans CJK SC", L"Microsoft YaHei", L"SimSun"};
-    const wchar_t* chosen = L"Tahoma";
-    HDC screen = GetDC(nullptr);
-    for (const wchar_t* face : faces) {
-        LOGFONTW query{};
-        query.lfCharSet = DEFAULT_CHARSET;
-        lstrcpynW(query.lfFaceName, face, LF_FACESIZE);
-        bool found = false;
-        EnumFontFamiliesExW(screen, &query, fontExists, reinterpret_cast<LPARAM>(&found), 0);
-        if (found) {
-            chosen = face;
-            break;
-        }
-    }
-    ReleaseDC(nullptr, screen);
-    return CreateFontW(-16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, chosen);
-}
-
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     ChatState chat;
-    std::wstring transcriptPath;
-    std::wstring eventsPath;
-    int argumentCount = 0;
-    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &argumentCount);
-    for (int i = 1; arguments != nullptr && i < argumentCount; ++i) {
-        const std::wstring name = arguments[i];
-        const bool hasValue = i + 1 < argumentCount;
-        if (name == L"--inbox" && hasValue) chat.inboxDirectory = arguments[++i];
-        else if (name == L"--transcript" && hasValue) transcriptPath = arguments[++i];
-        else if (name == L"--events" && hasValue) eventsPath = arguments[++i];
-        else if (name == L"--slow-copy") chat.modes.slowCopy = true;
-        else if (name == L"--hover") chat.modes.hover = true;
-        else if (name == L"--plain-view") chat.modes.plainView = true;
-        else if (name == L"--call-decoy") chat.modes.callDecoy = true;
-    }
-    if (arguments != nullptr) LocalFree(arguments);
+    const ChatArguments arguments = readChatArguments();
+    chat.inboxDirectory = arguments.inbox;
+    chat.modes.slowCopy = arguments.flags.count(L"--slow-copy") != 0;
+    chat.modes.hover = arguments.flags.count(L"--hover") != 0;
+    chat.modes.plainView = arguments.flags.count(L"--plain-view") != 0;
+    chat.modes.callDecoy = arguments.flags.count(L"--call-decoy") != 0;
 
-    openChatLog(chat.log, transcriptPath, eventsPath);
+    openChatLog(chat.log, arguments.transcript, arguments.events);
     chat.font = createChatFont();
     if (openChatWindow(instance, chat) == nullptr) return 1;
 

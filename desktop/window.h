@@ -13,3 +13,8 @@ constexpr WindowIdentity unknownWindow = 0;
 WindowIdentity GetTopLevelWindowAt(Coord point);
 // The top-level window that has the keyboard focus.
 WindowIdentity GetFocusedTopLevelWindow();
+// Whether the process of the top-level window under a point runs at a higher
+// integrity level than this program, or keeps its level from this program:
+// the system then drops this program's synthetic input to it without an
+// error. False where there is no such window or no such level (X11).
+bool WindowRunsAtHigherIntegrity(Coord point);

@@ -77,6 +77,7 @@ static void ReportStartupFailure(const char* reason) {
 
 std::optional<CalibrationSettings> RunStartupDialogue() {
     SwitchConsoleToUtf8();
+    DisableQuickEditMode();
     PrintBanner();
 
     std::cout << "[INFO]正在识别DPI缩放比例...\n\n" << std::flush;
@@ -107,6 +108,11 @@ std::optional<CalibrationSettings> RunStartupDialogue() {
     std::cout << "[INFO]鼠标位置已记录\n\n" << std::flush;
     if (settings.messageWindow == unknownWindow || settings.inputWindow == unknownWindow) {
         std::cerr << "[WARNING]无法识别聊天窗口 回复前不做窗口检查\n\n" << std::flush;
+    }
+    if (WindowRunsAtHigherIntegrity(settings.inputCoord)) {
+        std::cerr << "[WARNING]聊天窗口以更高权限运行 本程序的点击和按键会被系统拦截 "
+                     "请以相同权限（如管理员身份）运行本程序\n\n"
+                  << std::flush;
     }
 
     std::cout << "[INFO]信息采集成功\n" << std::flush;

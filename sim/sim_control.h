@@ -67,13 +67,25 @@ struct SimState {
     // GetForegroundWindow; a left button press on a window makes it the
     // foreground window, as a click activates a window.
     std::uintptr_t foregroundWindow = 0;
+    // The process behind each window (GetWindowThreadProcessId answers 0 for
+    // any other), and the integrity level of each process's token (a
+    // SECURITY_MANDATORY_*_RID). OpenProcess of a process not listed here, or
+    // listed in processesDenied, fails with ERROR_ACCESS_DENIED.
+    std::map<std::uintptr_t, DWORD> windowProcesses;
+    std::map<DWORD, DWORD> processIntegrity;
+    std::set<DWORD> processesDenied;
+    DWORD ownIntegrity = SECURITY_MANDATORY_MEDIUM_RID;  // this program's token
+    // The console input mode; nullopt: standard input is no console (a pipe).
+    std::optional<DWORD> consoleInputMode;
 
     // Names of platform functions that fail from now on, e.g. "OpenClipboard",
     // "EmptyClipboard", "GlobalAlloc", "GlobalLock", "SetClipboardData",
     // "GetClipboardData", "GetDC", "GetCursorPos", "SetCursorPos",
     // "SendInput" (inserts no record), "malloc", "LoadLibraryW",
     // "RegOpenKeyExW", "RegQueryValueExW", "_popen", "WindowFromPoint" and
-    // "GetForegroundWindow" (null), "GetClipboardSequenceNumber" (0). GetPixel fails by
+    // "GetForegroundWindow" (null), "GetClipboardSequenceNumber" (0),
+    // "OpenProcessToken", "GetTokenInformation" and "SetConsoleMode"
+    // (ERROR_ACCESS_DENIED). GetPixel fails by
     // answering CLR_INVALID: put that value in pixels/otherPixels.
     std::set<std::string> failing;
     // One failure at a chosen step: the named function fails on its Nth call
@@ -109,6 +121,8 @@ struct SimState {
     int liveBlocksNotOnClipboard = 0;        // allocated, not freed, not handed over
     int openPipes = 0;                       // _popen minus _pclose
     int heapBuffers = 0;                     // AllocateBuffer minus FreeBuffer
+    int kernelHandles = 0;                   // process and token handles not closed
+    DWORD lastError = 0;                     // GetLastError
 
     // Misuse of the simulated API by the code under test (a release of
     // something never taken, a read past a block's end, ...). SimLeakReport

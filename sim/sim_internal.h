@@ -28,6 +28,9 @@ struct SimInternals {
     std::set<std::uintptr_t> registryKeys;
     std::set<std::FILE*> pipes;
     std::set<void*> heapBuffers;
+    // Open process and token handles: the process each stands for (0: this program).
+    std::map<std::uintptr_t, DWORD> processHandles;
+    std::map<std::uintptr_t, DWORD> tokenHandles;
     std::multimap<std::uint64_t, std::function<void()>> events;
 };
 

@@ -74,6 +74,7 @@ std::string SimLeakReport() {
     }
     if (s.openPipes != 0) report << "pipes open: " << s.openPipes << "\n";
     if (s.heapBuffers != 0) report << "heap buffers not freed: " << s.heapBuffers << "\n";
+    if (s.kernelHandles != 0) report << "process or token handles open: " << s.kernelHandles << "\n";
     for (const std::string& error : s.errors) report << "misuse: " << error << "\n";
     return report.str();
 }

@@ -110,10 +110,42 @@ constexpr UINT CP_UTF8 = 65001;
 
 constexpr UINT GA_ROOT = 2;
 
+// Processes, their tokens and the integrity level in a token. A SID is opaque
+// to its users: they reach its sub-authorities through the two functions.
+struct SimSid;
+using PSID = SimSid*;
+struct SID_AND_ATTRIBUTES {
+    PSID Sid;
+    DWORD Attributes;
+};
+struct TOKEN_MANDATORY_LABEL {
+    SID_AND_ATTRIBUTES Label;
+};
+enum TOKEN_INFORMATION_CLASS { TokenIntegrityLevel = 25 };
+constexpr DWORD PROCESS_QUERY_LIMITED_INFORMATION = 0x1000;
+constexpr DWORD TOKEN_QUERY = 0x0008;
+constexpr DWORD SECURITY_MANDATORY_LOW_RID = 0x1000;
+constexpr DWORD SECURITY_MANDATORY_MEDIUM_RID = 0x2000;
+constexpr DWORD SECURITY_MANDATORY_HIGH_RID = 0x3000;
+constexpr DWORD SECURITY_MANDATORY_SYSTEM_RID = 0x4000;
+
+// The console's input mode.
+constexpr DWORD STD_INPUT_HANDLE = static_cast<DWORD>(-10);
+constexpr DWORD ENABLE_PROCESSED_INPUT = 0x0001;
+constexpr DWORD ENABLE_LINE_INPUT = 0x0002;
+constexpr DWORD ENABLE_ECHO_INPUT = 0x0004;
+constexpr DWORD ENABLE_MOUSE_INPUT = 0x0010;
+constexpr DWORD ENABLE_INSERT_MODE = 0x0020;
+constexpr DWORD ENABLE_QUICK_EDIT_MODE = 0x0040;
+constexpr DWORD ENABLE_EXTENDED_FLAGS = 0x0080;
+inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+
 constexpr LSTATUS ERROR_SUCCESS = 0;
 constexpr LSTATUS ERROR_FILE_NOT_FOUND = 2;
 constexpr LSTATUS ERROR_ACCESS_DENIED = 5;
 constexpr LSTATUS ERROR_MORE_DATA = 234;
+constexpr LSTATUS ERROR_INVALID_HANDLE = 6;
+constexpr LSTATUS ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr REGSAM KEY_READ = 0x20019;
 inline const HKEY HKEY_CURRENT_USER = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000001u));
 
@@ -133,6 +165,7 @@ DWORD GetClipboardSequenceNumber();
 HWND WindowFromPoint(POINT point);
 HWND GetAncestor(HWND window, UINT flags);
 HWND GetForegroundWindow();
+DWORD GetWindowThreadProcessId(HWND window, DWORD* processId);
 
 // gdi32
 int GetDeviceCaps(HDC dc, int index);
@@ -143,6 +176,11 @@ LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access, HK
 LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD* reserved, DWORD* type, BYTE* data,
                          DWORD* dataSize);
 LSTATUS RegCloseKey(HKEY key);
+BOOL OpenProcessToken(HANDLE process, DWORD access, HANDLE* token);
+BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass, void* information,
+                         DWORD length, DWORD* returnLength);
+BYTE* GetSidSubAuthorityCount(PSID sid);
+DWORD* GetSidSubAuthority(PSID sid, DWORD index);
 
 // kernel32
 HMODULE LoadLibraryW(LPCWSTR fileName);
@@ -158,6 +196,13 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPW
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int length, LPSTR output,
                         int outputSize, LPCSTR defaultChar, BOOL* usedDefaultChar);
 void Sleep(DWORD milliseconds);
+DWORD GetLastError();
+HANDLE GetCurrentProcess();
+HANDLE OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId);
+BOOL CloseHandle(HANDLE handle);
+HANDLE GetStdHandle(DWORD which);
+BOOL GetConsoleMode(HANDLE console, DWORD* mode);
+BOOL SetConsoleMode(HANDLE console, DWORD mode);
 
 // C runtime: the pipe functions under their Windows names (the host's popen
 // and pclose underneath, the exit code instead of the wait status) and the

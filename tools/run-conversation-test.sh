@@ -4,13 +4,14 @@
 # the clipboard held by another program and a decoy window in the way of a
 # reply (over the input point, over the probe point, taking the foreground);
 # then a conversation under each of the window's harder modes (slow copy,
-# hover, plain view). Then the latency benchmark, with and without the slow
+# hover, plain view), and against the RichEdit chat window (with and without
+# the paragraph mark on a copy). Then the latency benchmark, with and without the slow
 # copy, which prints figures and fails only when a reply comes out wrong or it
 # cannot run. Builds what it needs in build/windows (not in a BUILD_DIR given).
 #   tools/run-conversation-test.sh [BUILD_DIR]
 # BUILD_DIR: build/windows by default, or $WINDOWS_BUILD_DIR. Set
 # SKIP_LATENCY_BENCHMARK=1 to leave out the benchmark, SKIP_CLIENT_MODES=1 to
-# leave out the modes. Logs, transcripts and screenshots go to
+# leave out the modes, SKIP_RICHEDIT=1 to leave out the RichEdit window. Logs, transcripts and screenshots go to
 # build/conversation/, build/conversation-modes/ and build/conversation-bench-prompt/
 # and -slow/.
 # Ends with "N passed, N failed"; exits non-zero when a check failed.
@@ -47,6 +48,12 @@ if [ "${SKIP_CLIENT_MODES:-0}" != 1 ]; then
   printf '\n--- the conversation under the chat window'"'"'s harder modes ---\n'
   harness "$root/build/conversation-modes.log" "$root/tools/conversation/client_modes_test.py" \
     --build-dir "$build" --out-dir "$root/build/conversation-modes"
+fi
+
+if [ "${SKIP_RICHEDIT:-0}" != 1 ]; then
+  printf '\n--- the conversation against the RichEdit chat window, with and without the paragraph mark ---\n'
+  harness "$root/build/conversation-richedit.log" "$root/tools/conversation/richedit_test.py" \
+    --build-dir "$build" --out-dir "$root/build/conversation-richedit"
 fi
 
 if [ "${SKIP_LATENCY_BENCHMARK:-0}" != 1 ]; then

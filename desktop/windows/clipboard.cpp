@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "desktop/trailing_line_breaks.h"
 #include "platform.h"
 
 static_assert(sizeof(WideChar) == 2, "clipboard text is UTF-16");
@@ -95,6 +96,9 @@ Data GetClipboardText() {
     if (error != nullptr) {
         result.message = error;
     } else {
+        // A view that copies a message with its paragraph mark ("help\r")
+        // would otherwise turn every command into an unknown one.
+        removeTrailingLineBreaks(text);
         result.success = true;
         result.message = std::move(text);
     }

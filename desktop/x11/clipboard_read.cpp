@@ -12,6 +12,7 @@
 
 #include "clipboard_owner.h"
 #include "desktop/clipboard.h"
+#include "desktop/trailing_line_breaks.h"
 #include "text_conversion.h"
 #include "x_connection.h"
 
@@ -206,7 +207,7 @@ static Conversion convert(Display* display, Window window, Atom target, Clock::t
 static std::string messageOf(std::string text) {
     std::string::size_type nul = text.find('\0');
     if (nul != std::string::npos) text.resize(nul);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    removeTrailingLineBreaks(text);
     return text;
 }
 

@@ -16,6 +16,9 @@ void SwitchConsoleToUtf8() {
     std::cerr << std::flush;
 }
 
+// A terminal's selection never blocks the program's writes.
+void DisableQuickEditMode() {}
+
 // One key from a terminal: raw mode for the one read, and whatever the key or
 // the line before it left unread is dropped, so it cannot count as the next key
 // or reach the next read of a number. The prompt comes once raw mode is on, so

@@ -67,3 +67,6 @@ Window KeyboardFocusWindow(Display* display) {
     }
     return focus == DefaultRootWindow(display) ? None : focus;
 }
+
+// X11 has no integrity levels: every client's input reaches every window.
+bool WindowRunsAtHigherIntegrity(Coord) { return false; }

@@ -57,7 +57,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Emoji", {{CF_UNICODETEXT, terminated(u"\xD83D\xDE00")}}, {}, true, "\xF0\x9F\x98\x80"},
         ReadCase{"LoneSurrogate", {{CF_UNICODETEXT, terminated(u"a\xD800")}}, {}, true, "a\xEF\xBF\xBD"},
         ReadCase{"Empty", {{CF_UNICODETEXT, terminated(u"")}}, {}, true, ""},
-        ReadCase{"LineBreakKept", {{CF_UNICODETEXT, terminated(u"/help\r\n")}}, {}, true, "/help\r\n"},
+        // Trailing line breaks go, of any kind and number; inner ones stay.
+        ReadCase{"ParagraphMarkRemoved", {{CF_UNICODETEXT, terminated(u"/help\r")}}, {}, true, "/help"},
+        ReadCase{"LineBreakRemoved", {{CF_UNICODETEXT, terminated(u"/help\r\n")}}, {}, true, "/help"},
+        ReadCase{"LineFeedsRemoved", {{CF_UNICODETEXT, terminated(u"/help\n\n")}}, {}, true, "/help"},
+        ReadCase{"InnerBreaksKept", {{CF_UNICODETEXT, terminated(u"a\r\nb\nc\r\n\r")}}, {}, true, "a\r\nb\nc"},
+        ReadCase{"OnlyBreaks", {{CF_UNICODETEXT, terminated(u"\r\n\r\n")}}, {}, true, ""},
+        ReadCase{"LeadingBreakKept", {{CF_UNICODETEXT, terminated(u"\n/help")}}, {}, true, "\n/help"},
+        ReadCase{"AnsiParagraphMarkRemoved", {{CF_TEXT, Bytes{'/', 'h', 'i', '\r', 0}}}, {}, true, "/hi"},
         ReadCase{"EmbeddedNul", {{CF_UNICODETEXT, terminated(std::u16string(u"ab\0cd", 5))}}, {}, true, "ab"},
         // Blocks written by another program without a terminator end at the block's end.
         ReadCase{"UnicodeWithoutTerminator", {{CF_UNICODETEXT, utf16Bytes(u"ab")}}, {}, true, "ab"},

@@ -135,7 +135,7 @@ struct ConversionCase {
 
 class Conversions : public DesktopTest, public ::testing::WithParamInterface<ConversionCase> {};
 
-TEST_P(Conversions, TruncateTowardZeroOnBothAxes) {
+TEST_P(Conversions, ScaleUpTruncatesAndScaleDownInvertsIt) {
     const ConversionCase& c = GetParam();
     dpi = c.scale;
     EXPECT_EQ(dx(c.value), c.scaledUp);
@@ -148,10 +148,13 @@ TEST_P(Conversions, TruncateTowardZeroOnBothAxes) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Conversions,
     ::testing::Values(ConversionCase{1.0f, 333, 333, 333}, ConversionCase{1.0f, -7, -7, -7},
-                      ConversionCase{1.0f, 0, 0, 0}, ConversionCase{1.25f, 333, 416, 266},
-                      ConversionCase{1.25f, 416, 520, 332}, ConversionCase{1.25f, -333, -416, -266},
-                      ConversionCase{1.25f, -416, -520, -332}, ConversionCase{1.5f, 333, 499, 222},
-                      ConversionCase{1.5f, -333, -499, -222}, ConversionCase{1.5f, -499, -748, -332},
+                      ConversionCase{1.0f, 0, 0, 0}, ConversionCase{1.25f, 333, 416, 267},
+                      // 416 is dx(333): back to 333, where truncation alone gave 332.
+                      ConversionCase{1.25f, 416, 520, 333}, ConversionCase{1.25f, -333, -416, -267},
+                      ConversionCase{1.25f, -416, -520, -333},
+                      // 419 is no scaled position at all (418 and 420 are): the quotient truncated.
+                      ConversionCase{1.25f, 419, 523, 335}, ConversionCase{1.5f, 333, 499, 222},
+                      ConversionCase{1.5f, -333, -499, -222}, ConversionCase{1.5f, -499, -748, -333},
                       ConversionCase{2.0f, 333, 666, 166}, ConversionCase{2.0f, -333, -666, -166},
                       // Results beyond int's range clamp to it.
                       ConversionCase{1.0f, INT_MAX, INT_MAX, INT_MAX}, ConversionCase{1.0f, INT_MIN, INT_MIN, INT_MIN},
@@ -162,3 +165,20 @@ INSTANTIATE_TEST_SUITE_P(
                       // A zero factor (never detected, but the variable is public).
                       ConversionCase{0.0f, 5, 0, INT_MAX}, ConversionCase{0.0f, -5, 0, INT_MIN},
                       ConversionCase{0.0f, 0, 0, 0}));
+
+// A position read (dx) and placed again (lx) lands where it was, at every
+// scale Windows offers up to 300% (a click one pixel off may land in a
+// RichEdit's selection bar, whose triple click selects everything).
+TEST_F(DesktopTest, CursorPositionsSurviveTheRoundTripAtEveryOfferedScale) {
+    for (int logPixels = 96; logPixels <= 288; logPixels += 24) {
+        dpi = static_cast<float>(logPixels) / 96.0f;
+        int misses = 0;
+        for (int position = -40000; position <= 40000 && misses < 5; ++position) {
+            if (lx(dx(position)) != position || ly(dy(position)) != position) {
+                ADD_FAILURE() << "at " << logPixels << " dpi: " << position << " -> " << dx(position) << " -> "
+                              << lx(dx(position));
+                ++misses;
+            }
+        }
+    }
+}

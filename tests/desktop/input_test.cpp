@@ -53,15 +53,15 @@ TEST_F(DesktopTest, HotkeyIsOneBatchOfFourRecordsNoneExtended) {
                                    {INPUT_KEYBOARD, KeyControl, 0, KEYEVENTF_KEYUP}});
 }
 
-TEST_F(DesktopTest, CursorRoundTripAtOneAndAQuarter) {
+TEST_F(DesktopTest, CursorRoundTripAtOneAndAQuarterLandsWhereItWasRead) {
     dpi = 1.25f;
     Sim().cursor = POINT{333, 200};
     EXPECT_EQ(GetCurrentMouseCoord(), (Coord{416, 250}));
     EXPECT_EQ(captureStdout([] { MoveMouseTo(416, 250); }), "[INFO]模拟鼠标移动成功\n\n");
-    EXPECT_EQ(Sim().cursor.x, 332);
+    EXPECT_EQ(Sim().cursor.x, 333);
     EXPECT_EQ(Sim().cursor.y, 200);
     EXPECT_EQ(SimCallNames(), names({"GetCursorPos", "SetCursorPos"}));
-    EXPECT_EQ(Sim().calls[1].arguments, "332,200");
+    EXPECT_EQ(Sim().calls[1].arguments, "333,200");
 }
 
 // Input that the platform refused, or inserted only in part, is reported as a

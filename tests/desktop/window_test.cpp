@@ -1,5 +1,9 @@
 // Which top-level window is where, and the clipboard's change count, on the
 // simulated desktop.
+#include <algorithm>
+#include <map>
+#include <vector>
+
 #include "desktop_test_support.h"
 
 constexpr std::uintptr_t front = 0x300;
@@ -65,4 +69,65 @@ TEST_F(DesktopTest, ClipboardSequenceChangesWithEveryWriteAndIsZeroWhenUnknown) 
 
     Sim().failing.insert("GetClipboardSequenceNumber");
     EXPECT_EQ(GetClipboardSequence(), 0u);
+}
+
+// A chat client above this program's integrity level drops its clicks and
+// keys without an error; calibration asks the chat window's process.
+TEST_F(DesktopTest, WindowAboveThisProgramsIntegrityLevelIsRecognised) {
+    constexpr DWORD chatProcess = 4242;
+    struct Case {
+        const char* name;
+        std::map<std::uintptr_t, DWORD> windowProcesses;
+        std::map<DWORD, DWORD> processIntegrity;
+        DWORD own;
+        std::vector<std::string> failing;
+        bool denied;
+        bool higher;
+    };
+    const std::map<std::uintptr_t, DWORD> chat{{front, chatProcess}};
+    const Case cases[] = {
+        {"same level", chat, {{chatProcess, SECURITY_MANDATORY_MEDIUM_RID}}, SECURITY_MANDATORY_MEDIUM_RID, {}, false, false},
+        {"run as administrator", chat, {{chatProcess, SECURITY_MANDATORY_HIGH_RID}}, SECURITY_MANDATORY_MEDIUM_RID, {}, false, true},
+        {"system", chat, {{chatProcess, SECURITY_MANDATORY_SYSTEM_RID}}, SECURITY_MANDATORY_HIGH_RID, {}, false, true},
+        {"lower level", chat, {{chatProcess, SECURITY_MANDATORY_LOW_RID}}, SECURITY_MANDATORY_MEDIUM_RID, {}, false, false},
+        {"both administrator", chat, {{chatProcess, SECURITY_MANDATORY_HIGH_RID}}, SECURITY_MANDATORY_HIGH_RID, {}, false, false},
+        {"process access denied", chat, {{chatProcess, SECURITY_MANDATORY_MEDIUM_RID}}, SECURITY_MANDATORY_MEDIUM_RID, {}, true, true},
+        {"token access denied", chat, {{chatProcess, SECURITY_MANDATORY_MEDIUM_RID}}, SECURITY_MANDATORY_MEDIUM_RID, {"OpenProcessToken"}, false, true},
+        {"level access denied", chat, {{chatProcess, SECURITY_MANDATORY_MEDIUM_RID}}, SECURITY_MANDATORY_MEDIUM_RID, {"GetTokenInformation"}, false, true},
+        {"no memory for the level", chat, {{chatProcess, SECURITY_MANDATORY_HIGH_RID}}, SECURITY_MANDATORY_MEDIUM_RID, {"malloc"}, false, false},
+        {"window without a process", {}, {}, SECURITY_MANDATORY_MEDIUM_RID, {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        dpi = 1.25f;
+        Sim().windows = {{front, 100, 100, 200, 200}};
+        Sim().windowProcesses = c.windowProcesses;
+        Sim().processIntegrity = c.processIntegrity;
+        Sim().ownIntegrity = c.own;
+        if (c.denied) Sim().processesDenied.insert(chatProcess);
+        for (const std::string& name : c.failing) Sim().failing.insert(name);
+
+        EXPECT_EQ(WindowRunsAtHigherIntegrity({125, 125}), c.higher);
+        EXPECT_EQ(Sim().calls[0].arguments, "100,100") << "asked in cursor coordinates";
+        EXPECT_EQ(SimLeakReport(), "");
+    }
+    SetUp();
+    Sim().windowProcesses = chat;
+    Sim().processIntegrity = {{chatProcess, SECURITY_MANDATORY_HIGH_RID}};
+    EXPECT_FALSE(WindowRunsAtHigherIntegrity({150, 150})) << "no window there";
+    const std::vector<std::string> asked = SimCallNames();
+    EXPECT_EQ(asked, (std::vector<std::string>{"WindowFromPoint"}));
+}
+
+TEST_F(DesktopTest, IntegrityLevelIsAskedWithTheLimitedQueryRight) {
+    Sim().windows = {{front, 0, 0, 100, 100}};
+    Sim().windowProcesses = {{front, 7}};
+    Sim().processIntegrity = {{7, SECURITY_MANDATORY_HIGH_RID}};
+    EXPECT_TRUE(WindowRunsAtHigherIntegrity({10, 10}));
+    const auto opened = std::find_if(Sim().calls.begin(), Sim().calls.end(),
+                                     [](const SimCall& call) { return call.name == "OpenProcess"; });
+    ASSERT_NE(opened, Sim().calls.end());
+    EXPECT_EQ(opened->arguments, std::to_string(PROCESS_QUERY_LIMITED_INFORMATION) + ",7");
+    EXPECT_EQ(SimLeakReport(), "");
 }

@@ -43,7 +43,7 @@ TEST_F(PollingPassTest, MessageThatIsNoCommandIsLoggedAndSkipped) {
         {u" /hello", " /hello"},
         {u"\uFF0Fhello", "／hello"},
         {u"", ""},
-        {u"line\nbreak\n", "line\nbreak\n"},
+        {u"line\nbreak\n", "line\nbreak"},
     };
     for (const auto& [bubble, logged] : messages) {
         SCOPED_TRACE(logged);
@@ -326,7 +326,7 @@ TEST_F(PollingPassTest, OwnReplyShownAsTheNewestBubbleIsNeverAnsweredAndLoggedOn
     EXPECT_EQ(Transcript(*console),
               copyGesture + Received("/setPassphrase 回声&/回声") + CommandLog("setPassphrase 回声&/回声") +
                   ChatLine("指令添加/设置成功") + ownReply("指令添加/设置成功") + copyGesture + Received("/回声") +
-                  CommandLog("回声") + ChatLine("/回声") + ownReply("/回声\n") +
+                  CommandLog("回声") + ChatLine("/回声") + ownReply("/回声") +
                   // read again: nothing more is logged
                   copyGesture + pointerOffTheBubble +
                   // a peer who repeats a command is answered each time

@@ -91,7 +91,7 @@ TEST_F(StartupDialogueTest, NormalRunPrintsTheWholeDialogueAndHandsOverItsReadin
 
     EXPECT_EQ(Transcript(*console),
               DialogueUpToIntervalPrompt("您的DPI：1.25(125%)\n\n",
-                                         "<SetCursorPos 332,0><Sleep 150><SetCursorPos 900,900>") +
+                                         "<SetCursorPos 333,0><Sleep 150><SetCursorPos 900,900>") +
                   "\n\n"
                   "请务必保持QQ应用处于最顶层 可将此窗口移至角落 准备好后按任意键正式运行机器人\n"
                   "<system pause>"
@@ -249,4 +249,54 @@ TEST_F(StartupDialogueTest, RowHighlightUnderTheOperatorsPointerIsNotRecorded) {
     EXPECT_EQ(settings->messageCoordColor, "#F0F0F0");
     EXPECT_EQ(Sim().cursor.x, 100);
     EXPECT_EQ(Sim().cursor.y, 300);
+}
+
+TEST_F(StartupDialogueTest, ChatAboveThisProgramsIntegrityLevelIsWarnedAfterTheInputPoint) {
+    const std::string inputRecorded = "[INFO]5s后将记录鼠标位置\n" + CountDownLines(5) + "[INFO]鼠标位置已记录\n\n";
+    const std::string warning =
+        "<err>[WARNING]聊天窗口以更高权限运行 本程序的点击和按键会被系统拦截 "
+        "请以相同权限（如管理员身份）运行本程序\n\n</err>";
+    constexpr DWORD chatProcess = 77;
+    struct Case {
+        const char* name;
+        DWORD chatLevel;
+        bool denied;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"same level", SECURITY_MANDATORY_MEDIUM_RID, false, false},
+        {"run as administrator", SECURITY_MANDATORY_HIGH_RID, false, true},
+        {"access denied", SECURITY_MANDATORY_MEDIUM_RID, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ScriptOperatorAt125Percent();
+        Sim().windowProcesses = {{chatWindow, chatProcess}};
+        Sim().processIntegrity = {{chatProcess, c.chatLevel}};
+        if (c.denied) Sim().processesDenied.insert(chatProcess);
+        auto console = CaptureConsole("1000\n");
+
+        const std::optional<CalibrationSettings> settings = RunStartupDialogue();
+
+        ASSERT_TRUE(settings.has_value()) << "the dialogue goes on";
+        const std::string transcript = Transcript(*console);
+        const std::string expected = inputRecorded + (c.warned ? warning : "") + "[INFO]信息采集成功\n";
+        EXPECT_NE(transcript.find(expected), std::string::npos) << transcript;
+        EXPECT_EQ(transcript.find("<err>"), c.warned ? transcript.find(warning) : std::string::npos);
+        EXPECT_EQ(SimLeakReport(), "");
+    }
+}
+
+TEST_F(StartupDialogueTest, QuickEditIsOffBeforeTheFirstKeyWait) {
+    Sim().consoleInputMode = ENABLE_QUICK_EDIT_MODE | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+    std::optional<DWORD> modeAtTheBanner;
+    auto console = CaptureConsole("1000\n");
+    Sim().onKeyWait = [&] {
+        if (!modeAtTheBanner) modeAtTheBanner = Sim().consoleInputMode;
+    };
+
+    RunStartupDialogue();
+
+    EXPECT_EQ(modeAtTheBanner, ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
 }

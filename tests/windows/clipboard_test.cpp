@@ -56,7 +56,8 @@ TEST(Clipboard, WrittenTextIsReadBackAsUtf8FromABlockSizedForTheWholeText) {
         {"placeholder", L"顶替", "\xE9\xA1\xB6\xE6\x9B\xBF"},
         {"empty", L"", ""},
         {"outside the BMP", L"a\xD83D\xDE00", "a\xF0\x9F\x98\x80"},
-        {"trailing line break kept", L"line\r\n", "line\r\n"},
+        {"trailing line breaks removed", L"line\r\nnext\r\n", "line\r\nnext"},
+        {"paragraph mark removed", L"/help\r", "/help"},
         {"embedded NUL ends the text", std::wstring(L"ab\0cd", 5), "ab"},
     };
     for (const RoundTrip& c : cases) {

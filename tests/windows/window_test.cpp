@@ -33,3 +33,11 @@ TEST(Window, ClipboardSequenceMovesWithAWrite) {
     ASSERT_TRUE(CopyTextToClipboard(L"顶替"));
     EXPECT_NE(GetClipboardSequence(), before);
 }
+
+// The real token calls end in an answer: a window of this very process runs
+// at this program's own level, never above it.
+TEST(Window, OwnWindowDoesNotRunAboveThisProgramsIntegrityLevel) {
+    OpenTestWindow();
+    FocusFrame();
+    EXPECT_FALSE(WindowRunsAtHigherIntegrity({TestWindowLeft + 20, TestWindowTop + 20}));
+}
