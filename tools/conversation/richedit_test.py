@@ -133,6 +133,7 @@ def main():
     parser.add_argument("--variant", action="append", choices=sorted(VARIANTS) + sorted(UNSENT))
     parser.add_argument("--live", action="store_true")
     args = parser.parse_args()
+    S.build_default(args.build_dir)
     results = C.Results()
     for variant in args.variant or list(VARIANTS) + list(UNSENT):
         run_variant(args, variant, results)
