@@ -14,8 +14,10 @@
 #include "desktop/screen.h"
 #include "window_guard.h"
 
-// "顶替": left on the clipboard after every read, so that a copy gesture that
-// copies nothing yields a text that is not a command.
+// "顶替": left on the clipboard after every read and every copy that copied
+// nothing, so that the message does not stay there and, where the platform
+// cannot tell whether a copy changed the clipboard, a copy gesture that copies
+// nothing reads a text that is not a command.
 static const WideString placeholderText = {static_cast<WideChar>(0x9876), static_cast<WideChar>(0x66FF)};
 
 // After a copy gesture the pointer rests on the newest bubble, and a client
