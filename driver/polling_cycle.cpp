@@ -27,6 +27,8 @@ static void MovePointerOffTheBubble(const CalibrationSettings& settings) {
     MoveMouseTo(settings.inputCoord.x, settings.inputCoord.y);
 }
 
+constexpr std::uint32_t doubleClickMilliseconds = 500;
+
 static void WritePlaceholder() {
     if (!CopyTextToClipboard(placeholderText)) {
         std::cerr << "[WARNING]文本复制失败\n\n" << std::flush;
@@ -37,7 +39,13 @@ static void WritePlaceholder() {
 // highlight would hide the calibrated colour from every later pass: one click
 // there clears it, so that a later pass copies the message again.
 static void ClearSelectionAtTheProbe(const CalibrationSettings& settings, ResponderState& state) {
-    if (ProbeWindowStays(settings, state.warned)) ClickAt(settings.messageCoord, 0);
+    if (!ProbeWindowStays(settings, state.warned)) return;
+    ClickAt(settings.messageCoord, 0);
+    // Clients count a click at the same place within the double-click time
+    // (500 ms by default on Windows, in Chromium and GTK) as the next click
+    // of a multiple click: the next gesture's triple click would become a
+    // quadruple one and select nothing.
+    WaitMilliseconds(doubleClickMilliseconds);
 }
 
 static void WarnOnce(bool& warned, const char* warning) {

@@ -43,7 +43,7 @@ inline const std::string copyFailedWarning = "[WARNING]未能复制消息 跳过
 inline std::string NothingCopied(bool warned, const std::string& placeholderWarning = "") {
     const std::string warnings = placeholderWarning + (warned ? copyFailedWarning : "");
     return LateCopyWaitInFull() + (warnings.empty() ? "" : Err(warnings)) + Move("100,200") + "<Sleep 0>" + click +
-           Move("300,400");
+           "<Sleep 500>" + Move("300,400");
 }
 
 inline std::string Received(const std::string& message) { return "[INFO]收到消息：" + message + "\n"; }

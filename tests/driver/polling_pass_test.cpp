@@ -234,7 +234,8 @@ TEST_F(PollingPassTest, RefusedInputIsWarnedWhereItHappens) {
     EXPECT_EQ(Transcript(*console), "<Sleep 500>" + Move("100,200") + "<Sleep 200>" + refusedClick + refusedClick +
                                         refusedClick + "<Sleep 100><refused>" + Err("[WARNING]模拟键盘输入失败\n\n") +
                                         "<Sleep 80>" + LateCopyWaitInFull() + Err(copyFailedWarning) +
-                                        Move("100,200") + "<Sleep 0>" + refusedClick + pointerOffTheBubble);
+                                        Move("100,200") + "<Sleep 0>" + refusedClick + "<Sleep 500>" +
+                                        pointerOffTheBubble);
     EXPECT_TRUE(chat->sentLines.empty());
 }
 
