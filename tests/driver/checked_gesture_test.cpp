@@ -133,39 +133,51 @@ TEST_F(CheckedGestureTest, CopyThatChangesNothingNeverAnswersTheOperatorsClipboa
 TEST_F(CheckedGestureTest, LateCopyWhoseSelectionHidesTheBubbleIsAnsweredOnALaterPass) {
     // The client copies 1.5 s after Ctrl+C, and highlights the text that a
     // triple click selected until a single click clears it: the highlight
-    // covers the probe point.
-    ShowChat({u"/ping", u"/ping"});
-    passphraseMap["ping"] = "pong";
-    chat->copyDelayMs = 1500;
-    struct Selection {
-        int clicksInARow = 0;
-        std::uint64_t lastClickMs = 0;
-        bool shown = false;
-    };
-    auto selection = std::make_shared<Selection>();
-    AfterClicksAtTheProbe([selection] {
-        const bool quick = selection->clicksInARow > 0 && Sim().nowMs - selection->lastClickMs < 500;
-        selection->clicksInARow = quick ? selection->clicksInARow + 1 : 1;
-        selection->lastClickMs = Sim().nowMs;
-        selection->shown = selection->clicksInARow >= 3;
-    });
-    Sim().onGetPixel = [selection](int x, int y) -> std::optional<COLORREF> {
-        if (selection->shown && x == 100 && y == 200) return 0x00FF9933;
-        return std::nullopt;
-    };
-    auto console = CaptureConsole();
+    // covers the probe point. Clicks less than 500 ms apart make one multiple
+    // click, and a quadruple click selects nothing, so nothing is copied.
+    for (const std::int32_t interval : {500, 0}) {
+        SCOPED_TRACE(interval);
+        SetUp();
+        settings.intervalTime = interval;
+        ShowChat({u"/ping", u"/ping"});
+        passphraseMap["ping"] = "pong";
+        chat->copyDelayMs = 1500;
+        struct Selection {
+            int clicksInARow = 0;
+            std::uint64_t lastClickMs = 0;
+            bool shown = false;
+        };
+        auto selection = std::make_shared<Selection>();
+        auto chatHook = Sim().onSendInput;
+        Sim().onSendInput = [chatHook, selection](const std::vector<INPUT>& records) {
+            if (IsCtrlC(records) && !selection->shown) return;
+            chatHook(records);
+            if (records.empty() || records[0].type != INPUT_MOUSE || Sim().cursor.x != 100 || Sim().cursor.y != 200) {
+                return;
+            }
+            const bool quick = selection->clicksInARow > 0 && Sim().nowMs - selection->lastClickMs < 500;
+            selection->clicksInARow = quick ? selection->clicksInARow + 1 : 1;
+            selection->lastClickMs = Sim().nowMs;
+            selection->shown = selection->clicksInARow == 3;
+        };
+        Sim().onGetPixel = [selection](int x, int y) -> std::optional<COLORREF> {
+            if (selection->shown && x == 100 && y == 200) return 0x00FF9933;
+            return std::nullopt;
+        };
+        auto console = CaptureConsole();
 
-    RunPollingPass(settings, state);
-    EXPECT_FALSE(selection->shown);
-    EXPECT_TRUE(chat->sentLines.empty());
-    chat->copyDelayMs = 50;
-    RunPollingPass(settings, state);
-    RunPollingPass(settings, state);
+        RunPollingPass(settings, state);
+        EXPECT_FALSE(selection->shown);
+        EXPECT_TRUE(chat->sentLines.empty());
+        chat->copyDelayMs = 50;
+        RunPollingPass(settings, state);
+        RunPollingPass(settings, state);
 
-    EXPECT_EQ(chat->sentLines, std::vector<std::string>{"pong"});
-    // Only the first pass: the answered one leaves its selection, and the
-    // highlight is no match.
-    EXPECT_EQ(Count(Transcript(*console), copyFailedWarning), 1u);
+        EXPECT_EQ(chat->sentLines, std::vector<std::string>{"pong"});
+        // Only the first pass: the answered one leaves its selection, and the
+        // highlight is no match.
+        EXPECT_EQ(Count(Transcript(*console), copyFailedWarning), 1u);
+    }
 }
 
 TEST_F(CheckedGestureTest, RefusedClickOrKeyOfTheReplyHoldsItBackWithoutEnter) {
