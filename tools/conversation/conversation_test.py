@@ -168,8 +168,9 @@ def play_contended(session, results, step, cursor, leftover_pass):
     # read; perhaps a pass that copied nothing after the clipboard came free;
     # then the command's pass.
     text = session.stdout.text()
-    segment, _ = strip_passes(text[cursor:], leftover_pass)
-    busy = 0
+    segment, left = strip_passes(text[cursor:], leftover_pass)
+    # The step before may end with passes that copied nothing, which read as busy passes do.
+    busy = left if leftover_pass == E.busy_pass() else 0
     while True:
         segment, copied_nothing = strip_passes(segment, E.busy_pass())
         segment, held_at_read = strip_passes(segment, E.busy_read_pass())
