@@ -4,7 +4,7 @@
 // it, a click focuses the input box and Enter sends its line.
 //
 //   tessuvo-demo-chat.exe [--inbox DIR] [--transcript FILE] [--events FILE]
-//                         [--slow-copy] [--hover] [--plain-view] [--call-decoy]
+//                         [--slow-copy] [--late-copy] [--hover] [--plain-view] [--call-decoy]
 //
 // DIR is polled for "*.msg" files, each one incoming message. FILE paths get
 // the transcript and the timestamped event log. The flags make it behave like
@@ -33,6 +33,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         else if (name == L"--transcript" && hasValue) transcriptPath = arguments[++i];
         else if (name == L"--events" && hasValue) eventsPath = arguments[++i];
         else if (name == L"--slow-copy") chat.modes.slowCopy = true;
+        else if (name == L"--late-copy") chat.modes.lateCopy = true;
         else if (name == L"--hover") chat.modes.hover = true;
         else if (name == L"--plain-view") chat.modes.plainView = true;
         else if (name == L"--call-decoy") chat.modes.callDecoy = true;

@@ -20,7 +20,15 @@ chat window (tessuvo-richedit-chat.exe) in two of its modes:
               comes once and it is not evaluated again; the next different
               command is answered.
 
-In both, nothing is sent and the responder keeps running.
+In both, nothing is sent and the responder keeps running. Then the demo chat
+window (tessuvo-demo-chat.exe) in one mode:
+
+  late-copy   --late-copy: every other copy lands 1.2-1.5 s after Ctrl+C,
+              after the responder's wait, while the selection covers the
+              whole bubble, the probe point too: that pass warns
+              "[WARNING]未能复制消息 跳过", reads nothing and clears the
+              selection with a click, and a later pass copies the message
+              again. Every command is answered exactly once.
 
     gesture_cases.py [--build-dir build/windows] [--out-dir build/conversation-gestures] [--live]
 
@@ -48,10 +56,10 @@ EVALUATED = "[INFO]指令内容："
 HOLD_SECONDS = 3.0
 
 
-def open_chat(args, name, flags, before_calibration=None):
+def open_chat(args, name, flags, before_calibration=None, chat_exe="tessuvo-richedit-chat.exe"):
     build_dir = Path(args.build_dir).resolve()
     session = S.new_session(build_dir, Path(args.out_dir).resolve() / name, echo=args.live, chat_flags=flags)
-    session.demo_exe = S.find_executable(build_dir, "tessuvo-richedit-chat.exe")
+    session.demo_exe = S.find_executable(build_dir, chat_exe)
     S.open_desktop(session)
     if before_calibration:
         before_calibration(session)
@@ -155,6 +163,33 @@ def play_ctrl_enter(args, results):
             S.stop_session(session)
 
 
+def play_late_copy(args, results):
+    session = None
+    try:
+        session, _ = open_chat(args, "late-copy", ("--late-copy",), chat_exe="tessuvo-demo-chat.exe")
+        steps = [C.Step("/hello bot", ["我在"], "answered once"),
+                 C.Step("/setPassphrase 天气&晴天 ☀️", [E.SET_OK], "answered once"),
+                 C.Step("/天气", ["晴天 ☀️"], "answered once"),
+                 C.Step("/rmPassphrase 天气", [E.REMOVED], "answered once")]
+        for step in steps:
+            before = len(S.sent_lines(session))
+            S.send_message(session, step.message)
+            C.check_replies(session, results, step, before)
+        late = [e for e in S.read_events(session) if e.kind == "copy-later"]
+        errors = session.stderr.text()
+        results.check(late and errors.count(E.COPY_FAILED) >= 1 and errors.replace(E.COPY_FAILED, "") == "",
+                      "late-copy: copies landed after the wait and were warned, nothing else on standard error",
+                      f"  {len(late)} late copies\n  stderr {C.show(errors)}")
+        results.check(session.tessuvo.poll() is None, "late-copy: the responder still runs")
+    except (S.HarnessError, OSError, ValueError) as error:
+        results.check(False, "late-copy: the case ran to its end", f"  {error}")
+        if session is not None and session.xvfb is not None:
+            S.screenshot(session, "failure")
+    finally:
+        if session is not None:
+            S.stop_session(session)
+
+
 def main():
     # A time limit's SIGTERM unwinds like an error, so every process is still ended.
     signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
@@ -166,6 +201,8 @@ def main():
     results = C.Results()
     play_dropped(args, results)
     play_ctrl_enter(args, results)
+    C.INTERVAL_MS = INTERVAL_MS
+    play_late_copy(args, results)
     print(f"logs and screenshots: {args.out_dir}")
     print(f"{results.passed} passed, {results.failed} failed")
     return 1 if results.failed else 0
