@@ -67,13 +67,15 @@ void paintChat(HDC dc, const ChatState& chat) {
         const Bubble& bubble = chat.bubbles[i];
         const bool incoming = shownIncoming(chat, bubble);
         const bool hovered = static_cast<int>(i) == chat.hovered;
-        fill(dc, rect, incoming ? (hovered ? HoverIncomingColour : IncomingColour)
-                                : (hovered ? HoverSentColour : SentColour));
+        const bool selected = static_cast<int>(i) == chat.selected;
+        // In late-copy mode a selection covers the whole bubble, its blank corner too.
+        fill(dc, rect, selected && chat.modes.lateCopy ? SelectionColour
+                       : incoming                      ? (hovered ? HoverIncomingColour : IncomingColour)
+                                                       : (hovered ? HoverSentColour : SentColour));
         // Wrapped at the measured width, so the lines are those that were measured.
         RECT textBox{rect.left + BubblePaddingX, rect.top + BubblePaddingY,
                      rect.left + BubblePaddingX + BubbleTextWidth, rect.bottom - BubblePaddingY};
         // A selection colours the text cells only: the blank corner keeps the bubble colour.
-        const bool selected = static_cast<int>(i) == chat.selected;
         SetBkMode(dc, selected ? OPAQUE : TRANSPARENT);
         SetBkColor(dc, SelectionColour);
         SetTextColor(dc, (selected || !incoming) ? RGB(0xFF, 0xFF, 0xFF) : RGB(0x20, 0x20, 0x20));

@@ -18,6 +18,7 @@ struct ChatLogFiles {
 // each switched on by a command-line flag.
 struct ChatModes {
     bool slowCopy = false;   // the copy lands 300-900 ms after Ctrl+C; now and then the selection stalls
+    bool lateCopy = false;   // every other copy lands 1.2-1.5 s after Ctrl+C; a selection covers the whole bubble
     bool hover = false;      // the bubble under the pointer changes colour
     bool plainView = false;  // sent messages look like incoming ones, on the left
     bool callDecoy = false;  // the pointer or a click in the input box calls the decoy to the foreground
@@ -29,6 +30,7 @@ struct ChatState {
     int hovered = -1;             // bubble under the pointer (hover mode), or -1
     std::wstring pendingCopy;     // what a slow copy will put on the clipboard
     unsigned random = 1;          // the slow copy's delays
+    unsigned copies = 0;          // Ctrl+C presses with a selection (late-copy mode)
     std::vector<Bubble> bubbles;  // oldest first; the newest is drawn at the bottom
     int selected = -1;            // bubble whose whole text is selected, or -1
     int clickCount = 0;           // clicks of the current multi-click run

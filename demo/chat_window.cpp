@@ -135,11 +135,13 @@ static void copySelection(HWND window, ChatState& chat) {
         return;
     }
     const std::wstring& text = chat.bubbles[static_cast<size_t>(chat.selected)].text;
-    if (chat.modes.slowCopy) {
-        // The copy lands 300-900 ms after the key was pressed, however long
-        // the window took to see the key.
+    const bool late = chat.modes.lateCopy && ++chat.copies % 2 == 1;
+    if (chat.modes.slowCopy || late) {
+        // The copy lands 300-900 ms (late: 1200-1500 ms) after the key was
+        // pressed, however long the window took to see the key.
         chat.pendingCopy = text;
-        const LONG due = GetMessageTime() + static_cast<LONG>(300 + nextRandom(chat, 601));
+        const unsigned delay = late ? 1200 + nextRandom(chat, 301) : 300 + nextRandom(chat, 601);
+        const LONG due = GetMessageTime() + static_cast<LONG>(delay);
         const LONG left = due - static_cast<LONG>(GetTickCount());
         SetTimer(window, SlowCopyTimer, left > 0 ? static_cast<UINT>(left) : 1, nullptr);
         logInputEvent(chat.log, "copy-later", std::to_string(due));

@@ -4,7 +4,7 @@
 // it, a click focuses the input box and Enter sends its line.
 //
 //   tessuvo-demo-chat.exe [--inbox DIR] [--transcript FILE] [--events FILE]
-//                         [--slow-copy] [--hover] [--plain-view] [--call-decoy]
+//                         [--slow-copy] [--late-copy] [--hover] [--plain-view] [--call-decoy]
 //
 // DIR is polled for "*.msg" files, each one incoming message. FILE paths get
 // the transcript and the timestamped event log. The flags make it behave like
@@ -28,6 +28,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     chat.modes.hover = arguments.flags.count(L"--hover") != 0;
     chat.modes.plainView = arguments.flags.count(L"--plain-view") != 0;
     chat.modes.callDecoy = arguments.flags.count(L"--call-decoy") != 0;
+    chat.modes.lateCopy = arguments.flags.count(L"--late-copy") != 0;
 
     openChatLog(chat.log, arguments.transcript, arguments.events);
     chat.font = createChatFont();

@@ -18,18 +18,20 @@ constexpr std::uint16_t KeyDelete = 0x2E;
 void MoveMouseTo(int x, int y);
 // MoveMouseTo without its console line, for moves the operator did not ask for.
 bool PlaceCursor(int x, int y);
-void SimulateMouseClick();
+// The click and key operations: false when the desktop refused their input.
+bool SimulateMouseClick();
 void MouseLeftDown();
 void MouseLeftUp();
 Coord GetCurrentMouseCoord();
-void SimulateKeyPress(std::uint16_t vkCode, bool extended);
-void SimulateHotkey(std::uint16_t vk1, std::uint16_t vk2);
+bool SimulateKeyPress(std::uint16_t vkCode, bool extended);
+bool SimulateHotkey(std::uint16_t vk1, std::uint16_t vk2);
 WideString UTF8ToWide(const std::string& utf8Str);
 void SendUnicodeTextW(const WideString& text);
 void SendUnicodeText(const std::string& utf8Text);
 // Asked before every batch of typed keys; typing stops at the first false.
 using TypingGuard = std::function<bool()>;
 // SendUnicodeText that asks mayGoOn before each batch. False when the guard
-// stopped it, so that the caller neither sends nor counts the text as typed.
+// stopped it or the desktop refused a batch (typing stops there), so that the
+// caller neither sends nor counts the text as typed.
 bool SendUnicodeTextGuarded(const std::string& utf8Text, const TypingGuard& mayGoOn);
 Coord calculateOffsetCoord(int x, int y, int angle, double distance);

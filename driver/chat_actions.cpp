@@ -5,19 +5,19 @@
 #include "desktop/window.h"
 #include "window_guard.h"
 
-void ClickAt(Coord position, std::uint32_t pauseMilliseconds) {
+bool ClickAt(Coord position, std::uint32_t pauseMilliseconds) {
     MoveMouseTo(position.x, position.y);
     WaitMilliseconds(pauseMilliseconds);
-    SimulateMouseClick();
+    return SimulateMouseClick();
 }
 
-// The platform activates the window under a click a moment after the click
-// is sent; a window that was not in front gets up to 100 ms to come.
-static void AllowTheClickToActivate(const CalibrationSettings& settings) {
-    if (settings.inputWindow == unknownWindow) return;
-    for (int waited = 0; waited < 100 && GetFocusedTopLevelWindow() != settings.inputWindow; waited += 10) {
+std::uint32_t AllowTheClickToActivate(WindowIdentity window, std::uint32_t limitMilliseconds) {
+    std::uint32_t waited = 0;
+    if (window == unknownWindow) return waited;
+    for (; waited < limitMilliseconds && GetFocusedTopLevelWindow() != window; waited += 10) {
         WaitMilliseconds(10);
     }
+    return waited;
 }
 
 bool SendChatLineGuarded(const CalibrationSettings& settings, GuardWarnings& warned, const std::string& text,
@@ -26,16 +26,14 @@ bool SendChatLineGuarded(const CalibrationSettings& settings, GuardWarnings& war
     MoveMouseTo(settings.inputCoord.x, settings.inputCoord.y);
     WaitMilliseconds(20);
     if (!InputWindowStays(settings, warned)) return false;
-    SimulateMouseClick();
-    AllowTheClickToActivate(settings);
+    if (!SimulateMouseClick()) return false;
+    // A window that was not in front gets up to 100 ms to come.
+    AllowTheClickToActivate(settings.inputWindow, 100);
     const TypingGuard focusStays = [&settings, &warned] { return FocusStays(settings, warned); };
     if (emptyBoxFirst) {
-        if (!focusStays()) return false;
-        SimulateHotkey(KeyControl, KeyA);
-        if (!focusStays()) return false;
-        SimulateKeyPress(KeyDelete, true);
+        if (!focusStays() || !SimulateHotkey(KeyControl, KeyA)) return false;
+        if (!focusStays() || !SimulateKeyPress(KeyDelete, true)) return false;
     }
     if (!SendUnicodeTextGuarded(text, focusStays) || !focusStays()) return false;
-    SimulateKeyPress(KeyReturn, false);
-    return true;
+    return SimulateKeyPress(KeyReturn, false);
 }

@@ -7,45 +7,52 @@
 
 #include "chat_actions.h"
 #include "chat_text_echo.h"
+#include "message_copy.h"
 #include "desktop/clipboard.h"
 #include "desktop/console.h"
 #include "desktop/input.h"
 #include "desktop/screen.h"
 #include "window_guard.h"
 
-// "顶替": left on the clipboard after every read, so that a copy gesture that
-// copies nothing yields a text that is not a command.
+// "顶替": left on the clipboard after every read and every copy that copied
+// nothing, so that the message does not stay there and, where the platform
+// cannot tell whether a copy changed the clipboard, a copy gesture that copies
+// nothing reads a text that is not a command.
 static const WideString placeholderText = {static_cast<WideChar>(0x9876), static_cast<WideChar>(0x66FF)};
-
-// The longest a late copy is waited for after the pause that follows Ctrl+C,
-// and the step of that wait.
-constexpr std::uint32_t lateCopyWaitMilliseconds = 1000;
-constexpr std::uint32_t lateCopyPollMilliseconds = 10;
-
-static void CopyMessageAt(Coord messageCoord) {
-    const std::uint64_t sequenceBefore = GetClipboardSequence();
-    // A triple click selects the whole bubble; the pauses give the chat client
-    // time to select and to fill the clipboard.
-    ClickAt(messageCoord, 200);
-    SimulateMouseClick();
-    SimulateMouseClick();
-    WaitMilliseconds(100);
-    SimulateHotkey(KeyControl, KeyC);
-    WaitMilliseconds(80);
-    // A client busy elsewhere copies late; read before its copy lands, the
-    // command would be lost under the placeholder written next. 0 cannot tell.
-    if (sequenceBefore == 0) return;
-    for (std::uint32_t waited = 0; waited < lateCopyWaitMilliseconds && GetClipboardSequence() == sequenceBefore;
-         waited += lateCopyPollMilliseconds) {
-        WaitMilliseconds(lateCopyPollMilliseconds);
-    }
-}
 
 // After a copy gesture the pointer rests on the newest bubble, and a client
 // that highlights the row under the pointer would hide the calibrated colour
 // from every later pass. The input point lies off the message rows.
 static void MovePointerOffTheBubble(const CalibrationSettings& settings) {
     MoveMouseTo(settings.inputCoord.x, settings.inputCoord.y);
+}
+
+constexpr std::uint32_t doubleClickMilliseconds = 500;
+
+static void WritePlaceholder() {
+    if (!CopyTextToClipboard(placeholderText)) {
+        std::cerr << "[WARNING]文本复制失败\n\n" << std::flush;
+    }
+}
+
+// The gesture left its selection on the bubble in common clients, and the
+// highlight would hide the calibrated colour from every later pass: one click
+// there clears it, so that a later pass copies the message again.
+static void ClearSelectionAtTheProbe(const CalibrationSettings& settings, ResponderState& state) {
+    if (!ProbeWindowStays(settings, state.warned)) return;
+    ClickAt(settings.messageCoord, 0);
+    // Clients count a click at the same place within the double-click time
+    // (500 ms by default on Windows, in Chromium and GTK) as the next click
+    // of a multiple click: the next gesture's triple click would become a
+    // quadruple one and select nothing.
+    WaitMilliseconds(doubleClickMilliseconds);
+}
+
+static void WarnOnce(bool& warned, const char* warning) {
+    if (warned) return;
+    std::cout << std::flush;
+    std::cerr << warning << std::flush;
+    warned = true;
 }
 
 static std::string WithoutTrailingLineBreaks(const std::string& text) {
@@ -85,6 +92,28 @@ static void SendHeldBackReply(const CalibrationSettings& settings, ResponderStat
     }
 }
 
+// A pass that shows no bubble, or reads a text other than the command just
+// answered, ends a run of answers to one command.
+static void EndRepeatedAnswers(ResponderState& state) { state.repeated = RepeatedAnswers{}; }
+
+// The same command answered on this many passes in a row means that the reply
+// is not reaching the chat (a client that does not send on Enter, or refuses
+// the paste): answering it again would only repeat its effect.
+constexpr int mostAnswersInARow = 3;
+
+// True when message is the command answered on the passes just before, as
+// often as it may be; the run is counted on otherwise.
+static bool AnsweredTooOften(const std::string& message, ResponderState& state) {
+    RepeatedAnswers& repeated = state.repeated;
+    if (repeated.passes == 0 ||
+        WithoutTrailingLineBreaks(message) != WithoutTrailingLineBreaks(repeated.message)) {
+        repeated = RepeatedAnswers{message, 0, false};
+    }
+    if (repeated.passes < mostAnswersInARow) return false;
+    WarnOnce(repeated.warned, "[WARNING]回复未出现在聊天中 同一指令已连续回复3次 暂停回复直到出现新消息\n\n");
+    return true;
+}
+
 static void AnswerCommand(const CalibrationSettings& settings, ResponderState& state,
                           const std::string& passphrase) {
     // The interim line goes out before the pause that follows it, and belongs
@@ -104,17 +133,31 @@ void RunPollingPass(const CalibrationSettings& settings, ResponderState& state) 
         SendHeldBackReply(settings, state);
         return;
     }
-    if (GetPixelColorHex(settings.messageCoord.x, settings.messageCoord.y) !=
-        settings.messageCoordColor) {
+    // An error text is no colour: it never counts as the bubble's.
+    const std::string colour = GetPixelColorHex(settings.messageCoord.x, settings.messageCoord.y);
+    if (IsColourErrorText(colour) || colour != settings.messageCoordColor) {
+        EndRepeatedAnswers(state);
         return;
     }
     if (!ProbeWindowStays(settings, state.warned)) return;
 
-    CopyMessageAt(settings.messageCoord);
-    const Data cbt = GetClipboardText();
-    if (!CopyTextToClipboard(placeholderText)) {
-        std::cerr << "[WARNING]文本复制失败\n\n" << std::flush;
+    const CopyOutcome copy = CopyMessageAt(settings, state.warned);
+    if (copy == CopyOutcome::chatNotInFront) {
+        MovePointerOffTheBubble(settings);
+        return;
     }
+    if (copy == CopyOutcome::notCopied) {
+        // What the clipboard holds is older than the gesture (the operator's
+        // own text, or the placeholder): never a message to answer.
+        WritePlaceholder();
+        WarnOnce(state.copyFailureWarned, "[WARNING]未能复制消息 跳过\n\n");
+        ClearSelectionAtTheProbe(settings, state);
+        MovePointerOffTheBubble(settings);
+        return;
+    }
+    state.copyFailureWarned = false;
+    const Data cbt = GetClipboardText();
+    WritePlaceholder();
     if (!cbt.success) {
         std::cerr << "[ERROR]" << cbt.message << "\n\n" << std::flush;
         MovePointerOffTheBubble(settings);
@@ -123,6 +166,7 @@ void RunPollingPass(const CalibrationSettings& settings, ResponderState& state) 
 
     const std::string& message = cbt.message;
     if (IsOwnLastReply(message, state)) {
+        EndRepeatedAnswers(state);
         // Logged the first time it is read; it stays the newest bubble and is
         // read again on every pass until the next message comes.
         if (!state.ownReplyLogged) {
@@ -135,8 +179,14 @@ void RunPollingPass(const CalibrationSettings& settings, ResponderState& state) 
         return;
     }
     state.ownReplyLogged = false;
+    const bool command = !message.empty() && message[0] == '/';
+    if (command && AnsweredTooOften(message, state)) {
+        MovePointerOffTheBubble(settings);
+        return;
+    }
+    if (!command) EndRepeatedAnswers(state);
     std::cout << "[INFO]" << "收到消息：" << VisibleControlCharacters(message) << "\n" << std::flush;
-    if (message.empty() || message[0] != '/') {
+    if (!command) {
         std::cout << "[INFO]" << "消息首位非'/' 该消息非指令消息 跳过" << "\n\n" << std::flush;
         MovePointerOffTheBubble(settings);
         return;
@@ -154,6 +204,7 @@ void RunPollingPass(const CalibrationSettings& settings, ResponderState& state) 
         return;
     }
     AnswerCommand(settings, state, passphrase);
+    ++state.repeated.passes;
 }
 
 void RunPollingCycle(const CalibrationSettings& settings) {

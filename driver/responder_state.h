@@ -11,6 +11,16 @@ struct GuardWarnings {
     bool probeWindow = false;
     bool inputWindow = false;
     bool focus = false;
+    bool messageFocus = false;  // the chat was not in front for the Ctrl+C
+};
+
+// The command most recently answered and on how many passes in a row it was
+// read and answered. A reply that never reaches the chat leaves the command
+// the newest message; after a few answers it is not answered again.
+struct RepeatedAnswers {
+    std::string message;
+    int passes = 0;
+    bool warned = false;
 };
 
 // What the responder carries from one polling pass to the next.
@@ -25,4 +35,7 @@ struct ResponderState {
     // The bubble now read equals that reply and that has been logged once.
     bool ownReplyLogged = false;
     GuardWarnings warned;
+    // A copy gesture left the clipboard unchanged and that has been warned.
+    bool copyFailureWarned = false;
+    RepeatedAnswers repeated;
 };

@@ -89,15 +89,21 @@ std::optional<CalibrationSettings> RunStartupDialogue() {
     PrintPlacementInstruction();
 
     CalibrationSettings settings;
-    std::cout << "[INFO]10s后将记录鼠标位置\n" << std::flush;
-    CountDown(10);
-    settings.messageCoord = GetCurrentMouseCoord();
-    settings.messageWindow = GetTopLevelWindowAt(settings.messageCoord);
-    std::cout << "[INFO]鼠标位置已记录\n\n" << std::flush;
+    // An error text recorded as the bubble's colour would match every later
+    // failed read there: the probe is placed again until a colour is read.
+    for (;;) {
+        std::cout << "[INFO]10s后将记录鼠标位置\n" << std::flush;
+        CountDown(10);
+        settings.messageCoord = GetCurrentMouseCoord();
+        settings.messageWindow = GetTopLevelWindowAt(settings.messageCoord);
+        std::cout << "[INFO]鼠标位置已记录\n\n" << std::flush;
 
-    std::cout << "[INFO]请不要移动页面 3s后将记录位置颜色\n" << std::flush;
-    CountDown(3);
-    settings.messageCoordColor = SampleProbeColourWithThePointerAway(settings.messageCoord);
+        std::cout << "[INFO]请不要移动页面 3s后将记录位置颜色\n" << std::flush;
+        CountDown(3);
+        settings.messageCoordColor = SampleProbeColourWithThePointerAway(settings.messageCoord);
+        if (!IsColourErrorText(settings.messageCoordColor)) break;
+        std::cerr << "[ERROR]无法读取该位置的颜色 请重新放置鼠标\n\n" << std::flush;
+    }
     std::cout << "[INFO]位置颜色已记录\n\n" << std::flush;
 
     std::cout << "请将鼠标放在输入框的任意位置\n\n" << std::flush;

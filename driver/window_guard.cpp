@@ -34,3 +34,9 @@ bool FocusStays(const CalibrationSettings& settings, GuardWarnings& warned) {
     return check(settings.inputWindow, GetFocusedTopLevelWindow(), warned.focus,
                  "[WARNING]聊天窗口失去焦点 回复未发送\n\n");
 }
+
+bool MessageWindowFocused(const CalibrationSettings& settings, GuardWarnings& warned) {
+    if (settings.messageWindow == unknownWindow) return true;
+    return check(settings.messageWindow, GetFocusedTopLevelWindow(), warned.messageFocus,
+                 "[WARNING]聊天窗口不在前台 未复制消息\n\n");
+}

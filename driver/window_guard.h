@@ -11,3 +11,5 @@ bool ProbeWindowStays(const CalibrationSettings& settings, GuardWarnings& warned
 bool InputWindowStays(const CalibrationSettings& settings, GuardWarnings& warned);
 // The recorded input window still has the keyboard focus.
 bool FocusStays(const CalibrationSettings& settings, GuardWarnings& warned);
+// The recorded message window has the keyboard focus, so a Ctrl+C reaches it.
+bool MessageWindowFocused(const CalibrationSettings& settings, GuardWarnings& warned);

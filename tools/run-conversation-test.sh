@@ -4,15 +4,17 @@
 # the clipboard held by another program and a decoy window in the way of a
 # reply (over the input point, over the probe point, taking the foreground);
 # then a conversation under each of the window's harder modes (slow copy,
-# hover, plain view), and against the RichEdit chat window (with and without
-# the paragraph mark on a copy). Then the latency benchmark, with and without the slow
-# copy, which prints figures and fails only when a reply comes out wrong or it
-# cannot run. Builds what it needs in build/windows (not in a BUILD_DIR given).
+# hover, plain view), against the RichEdit chat window (with and without
+# the paragraph mark on a copy), and the gesture cases against the RichEdit
+# chat window (injected input dropped, Ctrl+Enter sends). Then the latency
+# benchmark, with and without the slow copy, which prints figures and fails
+# only when a reply comes out wrong or it cannot run. Builds what it needs in build/windows (not in a BUILD_DIR given).
 #   tools/run-conversation-test.sh [BUILD_DIR]
 # BUILD_DIR: build/windows by default, or $WINDOWS_BUILD_DIR. Set
 # SKIP_LATENCY_BENCHMARK=1 to leave out the benchmark, SKIP_CLIENT_MODES=1 to
-# leave out the modes, SKIP_RICHEDIT=1 to leave out the RichEdit window. Logs, transcripts and screenshots go to
-# build/conversation/, build/conversation-modes/ and build/conversation-bench-prompt/
+# leave out the modes, SKIP_RICHEDIT=1 to leave out the RichEdit window. Logs,
+# transcripts and screenshots go to build/conversation/, build/conversation-modes/,
+# build/conversation-richedit/, build/conversation-gestures/ and build/conversation-bench-prompt/
 # and -slow/.
 # Ends with "N passed, N failed"; exits non-zero when a check failed.
 set -uo pipefail
@@ -49,6 +51,9 @@ if [ "${SKIP_CLIENT_MODES:-0}" != 1 ]; then
   harness "$root/build/conversation-modes.log" "$root/tools/conversation/client_modes_test.py" \
     --build-dir "$build" --out-dir "$root/build/conversation-modes"
 fi
+printf '\n--- gestures that do not take effect (RichEdit-family chat window) ---\n'
+harness "$root/build/conversation-gestures.log" "$root/tools/conversation/gesture_cases.py" \
+  --build-dir "$build" --out-dir "$root/build/conversation-gestures"
 
 if [ "${SKIP_RICHEDIT:-0}" != 1 ]; then
   printf '\n--- the conversation against the RichEdit chat window, with and without the paragraph mark ---\n'

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Linux edition's end-to-end runs against the chat page in Chromium, each
 # on a private Xvfb display. Builds the linux preset first.
-#   tools/run-linux-conversation-test.sh [--xwayland | --modes LIST | --input-methods | --figures | --decoys] [BINARY]
+#   tools/run-linux-conversation-test.sh [--xwayland | --modes LIST | --input-methods | --figures | --decoys |
+#                                         --gestures] [BINARY]
 # With no option, the conversation test: BINARY (build/linux/tessuvo by
 # default) answers the page as in the Windows edition's conversation test.
 # --xwayland plays the same conversation with the page under Xwayland in
@@ -20,7 +21,11 @@
 # build/linux-conversation-input-methods/, build/linux-figures/ and
 # build/linux-paste-figures/, or build/linux-decoys/. --decoys runs the decoy
 # cases on X11: an xterm over the input point, one over the probe point, one
-# that takes the focus, and the responder must send none of them anything.
+# that takes the focus, one that keeps it when the chat is clicked, and the
+# responder must send none of them anything. --gestures runs the page modes
+# in which a gesture does not take effect (Enter does not send, the paste is
+# refused, a copy lands after the wait under a selection highlight), logs in
+# build/linux-gestures/.
 # Ends with "N passed, N failed"; exits non-zero when a check failed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,6 +38,7 @@ case ${1:-} in
   --input-methods) mode=input-methods; shift ;;
   --figures) mode=figures; shift ;;
   --decoys) mode=decoys; shift ;;
+  --gestures) mode=gestures; shift ;;
 esac
 binary=${1:-$root/build/linux/tessuvo}
 export PYTHONDONTWRITEBYTECODE=1
@@ -60,6 +66,7 @@ if [ "$mode" = xwayland ]; then options=(--xwayland); out=$root/build/linux-conv
 if [ -n "$page_modes" ]; then options=(--modes "$page_modes"); out=$root/build/linux-conversation-${page_modes//,/-}; fi
 if [ "$mode" = input-methods ]; then script=input_method_test.py; out=$root/build/linux-conversation-input-methods; fi
 if [ "$mode" = decoys ]; then out=$root/build/linux-decoys; script=decoy_cases.py; fi
+if [ "$mode" = gestures ]; then out=$root/build/linux-gestures; script=gesture_cases.py; fi
 log=$out.log
 timeout -k 30 900 python3 "$root/tools/linux-chat/$script" "${options[@]}" --binary "$binary" \
   --out-dir "$out" | tee "$log"

@@ -28,12 +28,16 @@ void ReportKeyboardInputFailure() {
     std::cerr << "[WARNING]模拟键盘输入失败\n\n" << std::flush;
 }
 
-void SimulateKeyPress(std::uint16_t vkCode, bool extended) {
-    if (!InsertKeyPress(vkCode, extended)) ReportKeyboardInputFailure();
+bool SimulateKeyPress(std::uint16_t vkCode, bool extended) {
+    const bool inserted = InsertKeyPress(vkCode, extended);
+    if (!inserted) ReportKeyboardInputFailure();
+    return inserted;
 }
 
-void SimulateHotkey(std::uint16_t vk1, std::uint16_t vk2) {
+bool SimulateHotkey(std::uint16_t vk1, std::uint16_t vk2) {
     INPUT records[4] = {KeyRecord(vk1, 0), KeyRecord(vk2, 0), KeyRecord(vk2, KEYEVENTF_KEYUP),
                         KeyRecord(vk1, KEYEVENTF_KEYUP)};
-    if (!InsertBatch(records, 4)) ReportKeyboardInputFailure();
+    const bool inserted = InsertBatch(records, 4);
+    if (!inserted) ReportKeyboardInputFailure();
+    return inserted;
 }

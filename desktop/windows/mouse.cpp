@@ -15,13 +15,14 @@ static INPUT mouseRecord(DWORD flags) {
     return record;
 }
 
-static void report(bool done, const char* success, const char* warning) {
+static bool report(bool done, const char* success, const char* warning) {
     if (done) {
         std::cout << success << std::flush;
     } else {
         std::cout << std::flush;
         std::cerr << warning << std::flush;
     }
+    return done;
 }
 
 bool PlaceCursor(int x, int y) { return SetCursorPos(lx(x), ly(y)) != FALSE; }
@@ -32,9 +33,9 @@ void MoveMouseTo(int x, int y) {
     report(SetCursorPos(cursorX, cursorY) != FALSE, "[INFO]模拟鼠标移动成功\n\n", "[WARNING]模拟鼠标移动失败\n\n");
 }
 
-void SimulateMouseClick() {
+bool SimulateMouseClick() {
     INPUT records[2] = {mouseRecord(MOUSEEVENTF_LEFTDOWN), mouseRecord(MOUSEEVENTF_LEFTUP)};
-    report(InsertBatch(records, 2), "[INFO]模拟点击成功\n\n", "[WARNING]模拟点击失败\n\n");
+    return report(InsertBatch(records, 2), "[INFO]模拟点击成功\n\n", "[WARNING]模拟点击失败\n\n");
 }
 
 void MouseLeftDown() {

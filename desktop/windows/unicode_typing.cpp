@@ -5,33 +5,32 @@
 #include "desktop/input.h"
 #include "input_batches.h"
 
-// False when mayGoOn stopped the typing before a code unit.
+// False when mayGoOn stopped the typing before a code unit, or when the
+// platform refused a batch: the rest would make a garbled text, so typing
+// stops after that code unit (its key-up and End still go, so that no key is
+// left down).
 static bool typeUnits(const WideString& text, const TypingGuard* mayGoOn) {
     if (text.empty()) return true;
     INPUT record;
     std::memset(&record, 0, sizeof record);
     record.type = INPUT_KEYBOARD;
-    // The rest of the text is still sent after a refused batch; one warning
-    // then stands for the whole text.
-    bool allInserted = true;
-    bool complete = true;
     for (WideChar unit : text) {
-        if (mayGoOn != nullptr && !(*mayGoOn)()) {
-            complete = false;
-            break;
-        }
+        if (mayGoOn != nullptr && !(*mayGoOn)()) return false;
         record.ki.wScan = static_cast<WORD>(unit);
         record.ki.wVk = 0;
         record.ki.time = 0;
         record.ki.dwExtraInfo = 0;
         record.ki.dwFlags = KEYEVENTF_UNICODE;
-        allInserted &= InsertBatch(&record, 1);
+        bool inserted = InsertBatch(&record, 1);
         record.ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
-        allInserted &= InsertBatch(&record, 1);
-        allInserted &= InsertKeyPress(VK_END, true);
+        inserted = InsertBatch(&record, 1) && inserted;
+        inserted = InsertKeyPress(VK_END, true) && inserted;
+        if (!inserted) {
+            ReportKeyboardInputFailure();
+            return false;
+        }
     }
-    if (!allInserted) ReportKeyboardInputFailure();
-    return complete;
+    return true;
 }
 
 void SendUnicodeTextW(const WideString& text) { typeUnits(text, nullptr); }

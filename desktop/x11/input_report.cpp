@@ -2,11 +2,12 @@
 
 #include <iostream>
 
-void ReportInput(bool done, const char* successLine, const char* failureLine) {
+bool ReportInput(bool done, const char* successLine, const char* failureLine) {
     if (done) {
         if (successLine != nullptr) std::cout << successLine << std::flush;
-        return;
+        return true;
     }
     std::cout << std::flush;
     std::cerr << failureLine << std::flush;
+    return false;
 }

@@ -33,10 +33,10 @@ static bool pressChord(std::initializer_list<std::uint16_t> vkCodes) {
 
 // The extended flag tells apart Windows keys that share a virtual-key code;
 // X keysyms are distinct already.
-void SimulateKeyPress(std::uint16_t vkCode, bool) {
-    ReportInput(pressChord({vkCode}), nullptr, keyboardFailureLine);
+bool SimulateKeyPress(std::uint16_t vkCode, bool) {
+    return ReportInput(pressChord({vkCode}), nullptr, keyboardFailureLine);
 }
 
-void SimulateHotkey(std::uint16_t vk1, std::uint16_t vk2) {
-    ReportInput(pressChord({vk1, vk2}), nullptr, keyboardFailureLine);
+bool SimulateHotkey(std::uint16_t vk1, std::uint16_t vk2) {
+    return ReportInput(pressChord({vk1, vk2}), nullptr, keyboardFailureLine);
 }

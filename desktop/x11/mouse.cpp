@@ -33,8 +33,8 @@ void MoveMouseTo(int x, int y) {
     ReportInput(PlaceCursor(x, y), "[INFO]模拟鼠标移动成功\n\n", "[WARNING]模拟鼠标移动失败\n\n");
 }
 
-void SimulateMouseClick() {
-    ReportInput(fakeButton(true, true), "[INFO]模拟点击成功\n\n", "[WARNING]模拟点击失败\n\n");
+bool SimulateMouseClick() {
+    return ReportInput(fakeButton(true, true), "[INFO]模拟点击成功\n\n", "[WARNING]模拟点击失败\n\n");
 }
 
 void MouseLeftDown() {

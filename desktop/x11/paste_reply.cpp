@@ -88,7 +88,10 @@ static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn) {
     const XID mask = display->resource_mask;
     const Window client = KeyboardFocusWindow(display) & ~mask;
     auto fromClient = [client, mask](Window requestor) { return client != None && (requestor & ~mask) == client; };
-    SimulateHotkey(KeyControl, KeyV);
+    if (!SimulateHotkey(KeyControl, KeyV)) {
+        restore.now();
+        return false;
+    }
     if (!WaitForClipboardRequest(fromClient, ClipboardClock::now() + firstRequestLimit)) {
         restore.now();
         warnUnreadPaste();

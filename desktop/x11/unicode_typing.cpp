@@ -117,14 +117,17 @@ static void warnUnansweredPingOnce() {
     std::cerr << unansweredPingLine << std::flush;
 }
 
-// False when the typing failed; stopped tells whether mayGoOn cut it short.
+// False when the typing failed; stopped tells whether mayGoOn cut it short or
+// the server refused a batch (the rest would make a garbled text, so typing
+// stops there). A character that no key can give is left out, not a refusal.
 static bool typeCodePoints(Display* display, const std::u32string& text, const TypingGuard* mayGoOn,
                            bool& stopped) {
     KeyboardMap map;
-    if (!ReadKeyboardMap(display, map)) return false;
     TypingKeys keys;
     bool shifted = false;
-    if (!FindKey(map, XK_Shift_L, true, keys.shift, shifted) || !FindKey(map, XK_End, false, keys.end, shifted)) {
+    if (!ReadKeyboardMap(display, map) || !FindKey(map, XK_Shift_L, true, keys.shift, shifted) ||
+        !FindKey(map, XK_End, false, keys.end, shifted)) {
+        stopped = true;
         return false;
     }
     KeyboardLoan loan;
@@ -165,18 +168,25 @@ static bool typeCodePoints(Display* display, const std::u32string& text, const T
             break;
         }
         position = next;
+        bool batchDone = true;
         if (!bound.empty()) {
             if (typedSincePing) roundTrip();
-            done = BindBorrowedKeys(display, loan, bound) && done;
+            batchDone = BindBorrowedKeys(display, loan, bound);
             roundTrip();
         }
-        if (strokes.empty()) continue;
-        bool queued = true;
-        for (KeyStroke stroke : strokes) pressStroke(display, keys, stroke, queued);
-        // The text goes in at the caret, so one End per batch keeps it at the end.
-        pressStroke(display, keys, KeyStroke{keys.end, false}, queued);
-        done = SyncWithoutError(display) && queued && done;
-        typedSincePing = true;
+        if (batchDone && !strokes.empty()) {
+            bool queued = true;
+            for (KeyStroke stroke : strokes) pressStroke(display, keys, stroke, queued);
+            // The text goes in at the caret, so one End per batch keeps it at the end.
+            pressStroke(display, keys, KeyStroke{keys.end, false}, queued);
+            batchDone = SyncWithoutError(display) && queued;
+            typedSincePing = true;
+        }
+        if (!batchDone) {
+            done = false;
+            stopped = true;
+            break;
+        }
     }
     if (borrowed.lent && typedSincePing) roundTrip();
     done = EndKeyboardLoan(display, loan) && done;
@@ -186,7 +196,7 @@ static bool typeCodePoints(Display* display, const std::u32string& text, const T
 bool TypeUnicodeText(const WideString& text, const TypingGuard* mayGoOn) {
     if (text.empty()) return true;
     Display* display = SharedDisplay();
-    bool stopped = false;
+    bool stopped = display == nullptr;
     bool done = display != nullptr && typeCodePoints(display, CodePointsOf(text), mayGoOn, stopped);
     ReportInput(done, nullptr, keyboardFailureLine);
     return !stopped;

@@ -1,13 +1,15 @@
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <utility>
 
 #include "desktop_test_support.h"
 #include "input_records.h"
 
 TEST_F(DesktopTest, MouseButtonOperationsSendOneBatchEachAndReport) {
     struct Case {
-        void (*operation)();
+        std::function<void()> operation;
         std::vector<DWORD> flags;
         const char* text;
     };
@@ -87,8 +89,10 @@ TEST_F(DesktopTest, RefusedInputWarnsOnStandardErrorInsteadOfReportingSuccess) {
         {"left up", MouseLeftUp, "SendInput", 0, 0, 1, "[WARNING]模拟鼠标抬起失败\n\n"},
         {"key press", [] { SimulateKeyPress(KeyReturn, false); }, "SendInput", 0, 0, 1, keyboard},
         {"hotkey three of four", [] { SimulateHotkey(KeyControl, KeyC); }, nullptr, 0, 3, 1, keyboard},
-        {"typing, every batch refused", [] { SendUnicodeText("ab"); }, "SendInput", 0, 0, 6, keyboard},
-        {"typing, one key-down refused", [] { SendUnicodeText("ab"); }, nullptr, 4, 0, 6, keyboard},
+        // Typing stops after the code unit whose batch was refused: the rest
+        // would make a garbled text. Its key-up and End still go.
+        {"typing, every batch refused", [] { SendUnicodeText("ab"); }, "SendInput", 0, 0, 3, keyboard},
+        {"typing, one key-down refused", [] { SendUnicodeText("abc"); }, nullptr, 4, 0, 6, keyboard},
         {"typing, End pressed half", [] { SendUnicodeText("a"); }, nullptr, 0, 1, 3, keyboard},
     };
     for (const Case& c : cases) {
@@ -103,6 +107,25 @@ TEST_F(DesktopTest, RefusedInputWarnsOnStandardErrorInsteadOfReportingSuccess) {
         EXPECT_EQ(streams.out, "");
         EXPECT_EQ(streams.err, c.warning);
         EXPECT_EQ(Sim().batches.size(), c.batches);
+    }
+}
+
+TEST_F(DesktopTest, ClicksKeysAndTypingTellWhetherTheDesktopTookThem) {
+    const std::pair<const char*, std::function<bool()>> operations[] = {
+        {"click", [] { return SimulateMouseClick(); }},
+        {"key press", [] { return SimulateKeyPress(KeyReturn, false); }},
+        {"hotkey", [] { return SimulateHotkey(KeyControl, KeyC); }},
+        {"typing", [] { return SendUnicodeTextGuarded("ab", [] { return true; }); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        SCOPED_TRACE(name);
+        for (const bool refused : {false, true}) {
+            SimReset();
+            if (refused) Sim().failing.insert("SendInput");
+            bool took = false;
+            captureStreams([&] { took = operation(); });
+            EXPECT_EQ(took, !refused);
+        }
     }
 }
 

@@ -28,6 +28,24 @@ inline std::string LateCopyWaitInFull() {
     return steps;
 }
 
+// How often part occurs in text.
+inline std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t found = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+    return found;
+}
+
+inline std::string Err(const std::string& text) { return "<err>" + text + "</err>"; }
+// A copy gesture that changed nothing: the placeholder is written, nothing is
+// read, and one click at the probe clears what the gesture selected there.
+inline const std::string copyFailedWarning = "[WARNING]未能复制消息 跳过\n\n";
+// placeholderWarning: what the failed placeholder write printed first.
+inline std::string NothingCopied(bool warned, const std::string& placeholderWarning = "") {
+    const std::string warnings = placeholderWarning + (warned ? copyFailedWarning : "");
+    return LateCopyWaitInFull() + (warnings.empty() ? "" : Err(warnings)) + Move("100,200") + "<Sleep 0>" + click +
+           "<Sleep 500>" + Move("300,400");
+}
+
 inline std::string Received(const std::string& message) { return "[INFO]收到消息：" + message + "\n"; }
 // A pass that types nothing ends with the pointer moved off the bubble.
 inline const std::string pointerOffTheBubble = Move("300,400");
@@ -64,3 +82,21 @@ protected:
     std::shared_ptr<SimulatedChatWindow> chat;
 };
 
+// The same with the chat as an identified top-level window in front, so that
+// the window checks run.
+constexpr std::uintptr_t chatHandle = 0x100;
+class GuardedPollingPassTest : public PollingPassTest {
+protected:
+    void SetUp() override {
+        PollingPassTest::SetUp();
+        Sim().windows = {{chatHandle, 0, 0, 1000, 1000}};
+        Sim().foregroundWindow = chatHandle;
+        settings.messageWindow = chatHandle;
+        settings.inputWindow = chatHandle;
+    }
+
+    void ShowChat(std::deque<std::u16string> bubbles) {
+        ShowBubbles(std::move(bubbles));
+        chat->window = chatHandle;
+    }
+};

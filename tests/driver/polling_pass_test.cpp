@@ -81,29 +81,30 @@ TEST_F(PollingPassTest, EmptyReplyStillClicksTheInputBoxAndPressesEnter) {
 
 TEST_F(PollingPassTest, FailedReadIsReportedAndNothingIsTyped) {
     struct Case {
-        const char* failing;  // platform function that fails, or none
+        const char* failing;  // platform function that fails
+        std::deque<std::u16string> bubbles;
         std::string errors;
     };
     const Case cases[] = {
-        // The chat client copied nothing onto an empty clipboard.
-        {nullptr, "[ERROR]剪贴板内容非文本格式\n\n"},
-        // Another program holds the clipboard: the placeholder fails too, and
-        // its warning comes first.
-        {"OpenClipboard", "[WARNING]文本复制失败\n\n[ERROR]无法打开剪贴板\n\n"},
+        // A platform without a change count: the clipboard is read as it is,
+        // and the chat client copied nothing onto an empty one.
+        {"GetClipboardSequenceNumber", {}, "[ERROR]剪贴板内容非文本格式\n\n"},
+        // The client copied, but another program holds the clipboard when it
+        // is read: the placeholder fails too, and its warning comes first.
+        {"OpenClipboard", {u"/hello bot"}, "[WARNING]文本复制失败\n\n[ERROR]无法打开剪贴板\n\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.errors);
         SetUp();
-        ShowBubbles({});
-        if (c.failing) Sim().failing.insert(c.failing);
+        ShowBubbles(c.bubbles);
+        Sim().failing.insert(c.failing);
         auto console = CaptureConsole();
 
         RunPollingPass(settings, state);
 
-        EXPECT_EQ(Transcript(*console),
-                  copyGesture + LateCopyWaitInFull() + "<err>" + c.errors + "</err>" + pointerOffTheBubble);
+        EXPECT_EQ(Transcript(*console), copyGesture + Err(c.errors) + pointerOffTheBubble);
         // The placeholder is written even though the read failed.
-        if (!c.failing) {
+        if (c.bubbles.empty()) {
             EXPECT_EQ(SimClipboardUnicode(), u"顶替");
         }
         EXPECT_EQ(SimLeakReport(), "");
@@ -122,7 +123,7 @@ TEST_F(PollingPassTest, FailedPlaceholderWriteWarnsAndTheMessageIsStillAnswered)
                                         ChatLine("我在"));
 }
 
-TEST_F(PollingPassTest, CalibratedErrorColourMatchesTheSameErrorText) {
+TEST_F(PollingPassTest, ErrorColourIsNeverAMatchEvenWhenItWasCalibrated) {
     for (const std::string colour : {"#INVALID", "#ERROR"}) {
         SCOPED_TRACE(colour);
         SetUp();
@@ -137,8 +138,8 @@ TEST_F(PollingPassTest, CalibratedErrorColourMatchesTheSameErrorText) {
 
         RunPollingPass(settings, state);
 
-        EXPECT_EQ(Transcript(*console),
-                  copyGesture + Received("/hello bot") + CommandLog("hello bot") + ChatLine("我在"));
+        EXPECT_EQ(Transcript(*console), "<Sleep 500>");
+        EXPECT_TRUE(chat->sentLines.empty());
         EXPECT_EQ(SimLeakReport(), "");
     }
 }
@@ -150,14 +151,14 @@ TEST_F(PollingPassTest, LibraryLivesAcrossPassesAndAnUnchangedBubbleIsHandledAga
     RunPollingPass(settings, state);
     RunPollingPass(settings, state);
     // The bubble is still there, but Ctrl+C copies nothing new: the clipboard
-    // still holds the placeholder, which is no command.
+    // is not read at all.
     RunPollingPass(settings, state);
 
     EXPECT_EQ(Transcript(*console),
               copyGesture + Received("/setPassphrase ping&pong") +
                   CommandLog("setPassphrase ping&pong") + ChatLine("指令添加/设置成功") +
                   copyGesture + Received("/ping") + CommandLog("ping") + ChatLine("pong") +
-                  copyGesture + LateCopyWaitInFull() + Received("顶替") + skipped);
+                  copyGesture + NothingCopied(true));
     EXPECT_EQ(passphraseMap.at("ping"), "pong");
 }
 
@@ -192,7 +193,7 @@ TEST_F(PollingPassTest, ClipboardIsReadAfterThePauseThatFollowsCtrlCAndALateCopy
     };
     const Case cases[] = {
         {0, true, 0, true},    {50, true, 0, true},     {80, true, 0, true},       {81, true, 1, true},
-        {390, true, 31, true}, {1000, true, 92, true},  {1081, true, 100, false},  {50, false, 0, true},
+        {390, true, 31, true}, {1000, true, 92, true},  {1081, true, 0, false},  {50, false, 0, true},
         {300, false, 0, false},
     };
     for (const Case& c : cases) {
@@ -207,8 +208,11 @@ TEST_F(PollingPassTest, ClipboardIsReadAfterThePauseThatFollowsCtrlCAndALateCopy
 
         std::string steps;
         for (int step = 0; step < c.extraSteps; ++step) steps += "<Sleep 10>";
-        const std::string after = c.answered ? Received("/hello bot") + CommandLog("hello bot") + ChatLine("我在")
-                                             : "<err>[ERROR]剪贴板内容非文本格式\n\n</err>" + pointerOffTheBubble;
+        const std::string notAnswered = c.changeCountKnown
+                                            ? NothingCopied(true)
+                                            : Err("[ERROR]剪贴板内容非文本格式\n\n") + pointerOffTheBubble;
+        const std::string after =
+            c.answered ? Received("/hello bot") + CommandLog("hello bot") + ChatLine("我在") : notAnswered;
         EXPECT_EQ(Transcript(*console), copyGesture + steps + after);
         EXPECT_EQ(chat->sentLines, c.answered ? std::vector<std::string>{"我在"} : std::vector<std::string>{});
         if (c.answered) {
@@ -218,44 +222,21 @@ TEST_F(PollingPassTest, ClipboardIsReadAfterThePauseThatFollowsCtrlCAndALateCopy
 }
 
 TEST_F(PollingPassTest, RefusedInputIsWarnedWhereItHappens) {
-    struct Case {
-        const char* name;
-        unsigned refusedCall;  // the SendInput call that inserts nothing; 0: every one
-        std::string transcript;
-        std::vector<std::string> sent;
-    };
-    const std::string refusedClick = "<refused><err>[WARNING]模拟点击失败\n\n</err>";
-    const std::string refusedKeys = "<err>[WARNING]模拟键盘输入失败\n\n</err>";
-    const Case cases[] = {
-        // Nothing is selected or copied: the clipboard stays empty.
-        {"every batch", 0,
-         "<Sleep 500>" + Move("100,200") + "<Sleep 200>" + refusedClick + refusedClick + refusedClick +
-             "<Sleep 100><refused>" + refusedKeys + "<Sleep 80>" + LateCopyWaitInFull() + "<err>[ERROR]剪贴板内容非文本格式\n\n</err>" +
-             pointerOffTheBubble,
-         {}},
-        // The reply's first key-down (call 6) is lost: the chat gets a garbled
-        // line, and the log says so before Enter.
-        {"one typed key", 6,
-         copyGesture + Received("/hello bot") + CommandLog("hello bot") + Move("300,400") + "<Sleep 20>" +
-             click + "<refused><type 在>" + refusedKeys + "<Enter>",
-         {"在"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        ShowBubbles({u"/hello bot"});
-        if (c.refusedCall == 0) {
-            Sim().failing.insert("SendInput");
-        } else {
-            Sim().failingOnce["SendInput"] = c.refusedCall;
-        }
-        auto console = CaptureConsole();
+    // Nothing is selected or copied: the clipboard is not read, and even the
+    // click that would clear a selection is refused.
+    ShowBubbles({u"/hello bot"});
+    Sim().failing.insert("SendInput");
+    auto console = CaptureConsole();
 
-        RunPollingPass(settings, state);
+    RunPollingPass(settings, state);
 
-        EXPECT_EQ(Transcript(*console), c.transcript);
-        EXPECT_EQ(chat->sentLines, c.sent);
-    }
+    const std::string refusedClick = "<refused>" + Err("[WARNING]模拟点击失败\n\n");
+    EXPECT_EQ(Transcript(*console), "<Sleep 500>" + Move("100,200") + "<Sleep 200>" + refusedClick + refusedClick +
+                                        refusedClick + "<Sleep 100><refused>" + Err("[WARNING]模拟键盘输入失败\n\n") +
+                                        "<Sleep 80>" + LateCopyWaitInFull() + Err(copyFailedWarning) +
+                                        Move("100,200") + "<Sleep 0>" + refusedClick + "<Sleep 500>" +
+                                        pointerOffTheBubble);
+    EXPECT_TRUE(chat->sentLines.empty());
 }
 
 TEST_F(PollingPassTest, HeldClipboardIsReportedAndTheCommandAnsweredOnceItIsFree) {
@@ -273,11 +254,11 @@ TEST_F(PollingPassTest, HeldClipboardIsReportedAndTheCommandAnsweredOnceItIsFree
     RunPollingPass(settings, state);
     RunPollingPass(settings, state);
 
-    const std::string held = copyGesture + LateCopyWaitInFull() +
-                             "<err>[WARNING]文本复制失败\n\n[ERROR]无法打开剪贴板\n\n</err>" + pointerOffTheBubble;
-    EXPECT_EQ(Transcript(*console), held + held + copyGesture + Received("/ping") + CommandLog("ping") +
-                                        ChatLine("pong") + copyGesture + LateCopyWaitInFull() + Received("顶替") +
-                                        skipped);
+    // The lost copy leaves the clipboard unchanged: nothing is read.
+    const std::string placeholderFailed = "[WARNING]文本复制失败\n\n";
+    EXPECT_EQ(Transcript(*console), copyGesture + NothingCopied(true, placeholderFailed) + copyGesture +
+                                        NothingCopied(false, placeholderFailed) + copyGesture + Received("/ping") +
+                                        CommandLog("ping") + ChatLine("pong") + copyGesture + NothingCopied(true));
     EXPECT_EQ(chat->sentLines, std::vector<std::string>{"pong"});
 }
 

@@ -9,34 +9,14 @@
 
 #include "polling_pass_support.h"
 
-constexpr std::uintptr_t chatHandle = 0x100;
 constexpr std::uintptr_t decoyHandle = 0x200;
 
 static const std::string probeWarning = "[WARNING]消息位置不在校准时的聊天窗口上 跳过\n\n";
 static const std::string inputWarning = "[WARNING]输入框位置不在校准时的聊天窗口上 不发送回复\n\n";
 static const std::string focusWarning = "[WARNING]聊天窗口失去焦点 回复未发送\n\n";
 
-static std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t found = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
-    return found;
-}
-
-class ReplyGuardTest : public PollingPassTest {
+class ReplyGuardTest : public GuardedPollingPassTest {
 protected:
-    void SetUp() override {
-        PollingPassTest::SetUp();
-        Sim().windows = {{chatHandle, 0, 0, 1000, 1000}};
-        Sim().foregroundWindow = chatHandle;
-        settings.messageWindow = chatHandle;
-        settings.inputWindow = chatHandle;
-    }
-
-    void ShowChat(std::deque<std::u16string> bubbles) {
-        ShowBubbles(std::move(bubbles));
-        chat->window = chatHandle;
-    }
-
     // A small window over point, above the chat.
     static void Cover(POINT point) {
         Sim().windows.insert(Sim().windows.begin(),
@@ -114,7 +94,8 @@ TEST_F(ReplyGuardTest, TroubleIsWarnedOnceAndTheCommandAnsweredOnceWithItsFirstR
 
         const std::string transcript = Transcript(*console);
         EXPECT_EQ(Count(transcript, c.warning), 1u) << transcript;
-        EXPECT_EQ(Count(transcript, "<err>"), 1u) << transcript;
+        // Besides, a pass after the answer copies nothing new.
+        EXPECT_EQ(Count(transcript, "<err>") - Count(transcript, copyFailedWarning), 1u) << transcript;
         // The removal answers with its first result, exactly once, never cut short.
         EXPECT_EQ(chat->sentLines, std::vector<std::string>{"指令删除成功"});
         EXPECT_EQ(passphraseMap.count("k"), 0u);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 #include <string>
@@ -249,6 +250,48 @@ TEST_F(StartupDialogueTest, RowHighlightUnderTheOperatorsPointerIsNotRecorded) {
     EXPECT_EQ(settings->messageCoordColor, "#F0F0F0");
     EXPECT_EQ(Sim().cursor.x, 100);
     EXPECT_EQ(Sim().cursor.y, 300);
+}
+
+TEST_F(StartupDialogueTest, ErrorColourAtTheProbeIsNotRecordedAndTheProbeStepRepeats) {
+    const std::string probeStep = "[INFO]10s后将记录鼠标位置\n" + CountDownLines(10) +
+                                  "[INFO]鼠标位置已记录\n\n"
+                                  "[INFO]请不要移动页面 3s后将记录位置颜色\n" +
+                                  CountDownLines(3);
+    const std::string refused = "<err>[ERROR]无法读取该位置的颜色 请重新放置鼠标\n\n</err>";
+    struct Case {
+        const char* name;
+        std::function<void()> unreadable;  // the first colour read fails this way
+    };
+    const Case cases[] = {
+        {"#INVALID", [] { Sim().pixels[{50, 60}] = CLR_INVALID; }},
+        {"#ERROR",
+         [] {
+             SimAt(12900, [] { Sim().failing.insert("GetDC"); });
+             SimAt(13200, [] { Sim().failing.erase("GetDC"); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimReset();
+        SetUp();
+        Sim().cursor = {50, 60};
+        c.unreadable();
+        // The operator places the pointer again during the repeated countdown.
+        SimAt(15000, [] { Sim().cursor = {70, 80}; });
+        Sim().pixels[{70, 80}] = 0x00F0F0F0;
+        auto console = CaptureConsole("1000\n");
+
+        const std::optional<CalibrationSettings> settings = RunStartupDialogue();
+
+        const std::string transcript = Transcript(*console);
+        const std::string twice = probeStep + "<SetCursorPos 100,0><Sleep 150><SetCursorPos 50,60>" + refused +
+                                  probeStep + "<SetCursorPos 100,0><Sleep 150><SetCursorPos 70,80>" +
+                                  "[INFO]位置颜色已记录\n\n";
+        EXPECT_NE(transcript.find(twice), std::string::npos) << transcript;
+        ASSERT_TRUE(settings.has_value());
+        EXPECT_EQ(settings->messageCoord, (Coord{70, 80}));
+        EXPECT_EQ(settings->messageCoordColor, "#F0F0F0");
+    }
 }
 
 TEST_F(StartupDialogueTest, ChatAboveThisProgramsIntegrityLevelIsWarnedAfterTheInputPoint) {

@@ -24,9 +24,13 @@ INTERVAL_PROMPT = "请输入循环间隔时间（单位：ms 建议1000）："
 START_PROMPT = "请务必保持QQ应用处于最顶层 可将此窗口移至角落 准备好后按任意键正式运行机器人"
 FAILURE_PROMPT = "防止窗口直接退出 请按任意键继续"
 ENTERED_CYCLE = "[INFO]进入主函数\r\n\r\n"
-# The first pass finds an empty clipboard and leaves the placeholder on it;
-# the second pass then copies nothing new and reads the placeholder.
-SECOND_PASS = "[INFO]收到消息：顶替\r\n[INFO]消息首位非'/' 该消息非指令消息 跳过\r\n\r\n"
+# On the bare screen every copy gesture copies nothing: no pass reads the
+# clipboard. Each clicks once more on the probe to clear a selection, then
+# moves the pointer off it; the first warns.
+MOVE = "[INFO]模拟鼠标移动成功\r\n\r\n"
+CLICK = "[INFO]模拟点击成功\r\n\r\n"
+NOTHING_COPIED = MOVE + CLICK * 3 + MOVE + CLICK + MOVE
+COPY_FAILED = "[WARNING]未能复制消息 跳过\r\n\r\n"
 
 # Wine writes "\r\n" for "\n" in text mode. On the bare virtual screen no
 # window lies under the recorded points, which calibration warns about first.
@@ -89,7 +93,7 @@ def valid_run(run):
     position = run.wait_for(START_PROMPT, 30, position)
     run.type("\n")
     position = run.wait_for(ENTERED_CYCLE, 30, position)
-    run.wait_for(SECOND_PASS, 30, position)
+    run.wait_for(NOTHING_COPIED * 2, 30, position)
     if run.process.poll() is not None:
         raise Failure(f"program ended with status {run.process.returncode}")
     run.stop()
@@ -102,6 +106,8 @@ def valid_run(run):
     err = run.text("err")
     if "[ERROR]输入的不是有效整数" in err:
         raise Failure("the valid interval was refused")
+    if "[INFO]收到消息" in text or err.count(COPY_FAILED) != 1:
+        raise Failure(f"a copy that copied nothing was read, or not warned once: standard error {err!r}")
 
 
 def main():

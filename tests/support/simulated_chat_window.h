@@ -22,6 +22,7 @@ struct SimulatedChatWindow {
     std::u16string inputBox;
     bool inputSelected = false;          // Ctrl+A selected the input box's text
     std::uintptr_t window = 0;           // its top-level window; 0: takes every key
+    bool enterSends = true;              // false: Enter breaks the line (Ctrl+Enter would send)
     std::vector<std::string> sentLines;  // UTF-8, in the order sent
 };
 
@@ -68,6 +69,8 @@ inline std::shared_ptr<SimulatedChatWindow> OpenChatWindow(POINT probe, COLORREF
             } else if ((record.ki.dwFlags & KEYEVENTF_UNICODE) != 0) {
                 if (chat->inputSelected) chat->inputBox.clear();
                 chat->inputBox += static_cast<char16_t>(record.ki.wScan);
+            } else if (record.ki.wVk == VK_RETURN && !chat->enterSends) {
+                chat->inputBox += u'\n';
             } else if (record.ki.wVk == VK_RETURN) {
                 chat->sentLines.push_back(SimUtf8(chat->inputBox));
                 chat->inputBox.clear();

@@ -4,7 +4,8 @@ on a private Xvfb display, calibrated as an operator would, and every reply is
 checked in the transcript and every pass in the console log. One command
 arrives while another program (tessuvo-clipboard-holder.exe) holds the
 clipboard: every pass until it lets go must log the failed placeholder write
-and the failed read, and the command must then be answered exactly once.
+(the window could not copy, so nothing is read, or the read failed) and type
+nothing, and the command must then be answered exactly once.
 
     conversation_test.py [--build-dir build/windows] [--out-dir build/conversation]
                          [--short] [--live]
@@ -129,10 +130,10 @@ def play_command(session, results, step, cursor, leftover_pass):
     segment, _ = strip_passes(text[cursor:], leftover_pass)
     block = E.command_pass(step.message, interim_line=len(step.replies) > 1)
     # While the window is still taking in a long reply, the next passes may
-    # see the old bubble: their copy comes too early and reads the placeholder.
-    placeholder = E.skip_pass(E.PLACEHOLDER)
+    # see the old bubble: their copy comes too early and copies nothing.
+    placeholder = E.nothing_copied_pass()
     rest, late = strip_passes(segment[len(block):], placeholder)
-    note = f" (+{late} placeholder passes while the window caught up)" if late else ""
+    note = f" (+{late} passes that copied nothing while the window caught up)" if late else ""
     console_ok = results.check(segment.startswith(block) and placeholder.startswith(rest),
                                f"console for {step.message[:40]!r}{note}",
                                f"  expected {show(block)}\n  printed  {show(segment)}")
@@ -156,29 +157,37 @@ def play_contended(session, results, step, cursor, leftover_pass):
     events_before = len(S.read_events(session))
     holder = S.hold_clipboard(session, step.hold_ms)
     S.send_message(session, step.message)
-    S.wait_until(lambda: session.stderr.text()[errors_before:].count(E.BUSY_PASS_ERRORS) >= 2, step.hold_ms / 1000,
+    S.wait_until(lambda: (E.busy_errors(session.stderr.text()[errors_before:]) or 0) >= 2, step.hold_ms / 1000,
                  "two passes to find the clipboard busy")
     results.check(len(S.sent_lines(session)) == before, "nothing typed while the clipboard is held")
     S.wait_released(holder, step.hold_ms / 1000 + 30)
     check_replies(session, results, step, before)
 
-    # Standard output: the copy gesture of every busy pass with nothing after
-    # it; perhaps a pass that read the placeholder (the window's own Ctrl+C
-    # failed too, and the clipboard came free just before the read); then the
-    # command's pass.
+    # Standard output: every busy pass, which copied nothing (the window's
+    # own Ctrl+C failed) or found the clipboard held at its read, with nothing
+    # read; perhaps a pass that copied nothing after the clipboard came free;
+    # then the command's pass.
     text = session.stdout.text()
-    segment, _ = strip_passes(text[cursor:], leftover_pass)
-    segment, busy = strip_passes(segment, E.busy_pass())
-    placeholder = E.skip_pass(E.PLACEHOLDER)
-    segment, stale = strip_passes(segment, placeholder)
+    segment, left = strip_passes(text[cursor:], leftover_pass)
+    # The step before may end with passes that copied nothing, which read as busy passes do.
+    busy = left if leftover_pass == E.busy_pass() else 0
+    while True:
+        segment, copied_nothing = strip_passes(segment, E.busy_pass())
+        segment, held_at_read = strip_passes(segment, E.busy_read_pass())
+        busy += copied_nothing + held_at_read
+        if copied_nothing + held_at_read == 0:
+            break
+    placeholder = E.nothing_copied_pass()
     block = E.command_pass(step.message)
     rest, late = strip_passes(segment[len(block):], placeholder)
     console_ok = results.check(busy >= 2 and segment.startswith(block) and placeholder.startswith(rest),
-                               f"console for {step.message[:40]!r}: {busy} busy passes, {stale} stale read(s)",
+                               f"console for {step.message[:40]!r}: {busy} busy passes",
                                f"  expected busy passes, then {show(block)}\n  printed  {show(text[cursor:])}")
     errors = session.stderr.text()[errors_before:]
-    results.check(errors == E.BUSY_PASS_ERRORS * busy, "each busy pass logged the failed write and the failed read",
-                  f"  expected {busy} x {E.BUSY_PASS_ERRORS!r}\n  stderr   {show(errors)}")
+    logged = E.busy_errors(errors)
+    results.check(logged is not None and logged >= 2 and errors.count(E.COPY_FAILED) <= 2,
+                  "each busy pass logged the failed write (and what it could not copy or read), nothing else",
+                  f"  {busy} busy passes on standard output\n  stderr   {show(errors)}")
     copies = [e.kind for e in S.read_events(session)[events_before:] if e.kind.startswith("copy")]
     last_failed = len(copies) - 1 - copies[::-1].index("copy-failed") if "copy-failed" in copies else len(copies)
     results.check("copy" in copies[last_failed:],
@@ -247,7 +256,7 @@ def run(args, desktop=S, desktop_name="under Wine", long_value=None, extra_steps
             if step.decoy:
                 expected_errors.append(decoy_cases.play_decoy(session, results, step, check_replies))
                 # Its passes were judged by their effects: the console is read on from here.
-                cursor, leftover = len(session.stdout.text()), E.skip_pass(E.PLACEHOLDER)
+                cursor, leftover = len(session.stdout.text()), E.nothing_copied_pass()
                 continue
             cursor, leftover = play(session, results, step, cursor, leftover)
             if play is play_contended:
@@ -259,7 +268,12 @@ def run(args, desktop=S, desktop_name="under Wine", long_value=None, extra_steps
         for start, stop in expected_errors:
             errors, end = errors + session.stderr.text()[end:start], stop
         errors += session.stderr.text()[end:]
-        results.check(errors == "", "nothing else on standard error", f"  stderr {show(errors)}")
+        # A copy gesture that came while the window was still showing a reply
+        # copied nothing: warned, not read.
+        copies_failed = errors.count(E.COPY_FAILED)
+        errors = errors.replace(E.COPY_FAILED, "")
+        results.check(errors == "", f"nothing else on standard error ({copies_failed} copies that copied nothing)",
+                      f"  stderr {show(errors)}")
         results.check(session.tessuvo.poll() is None, "the responder still runs")
         desktop.screenshot(session, "end")
         completed = True

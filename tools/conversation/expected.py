@@ -51,20 +51,50 @@ def command_pass(message, interim_line=False):
     return text + MOVE + CLICK
 
 
+# A copy gesture that left the clipboard unchanged: warned once while it
+# lasts; the placeholder is written, nothing is read, and one click on the
+# probe clears the selection before the pointer moves off the bubble.
+COPY_FAILED = "[WARNING]未能复制消息 跳过\n\n"
+PLACEHOLDER_WRITE_FAILED = "[WARNING]文本复制失败\n\n"
+
+
+def nothing_copied_pass():
+    return MOVE + CLICK * 3 + MOVE + CLICK + POINTER_OFF_BUBBLE
+
+
 # What a pass prints on standard error when another program holds the
-# clipboard: its placeholder write fails, then its read.
-BUSY_PASS_ERRORS = "[WARNING]文本复制失败\n\n[ERROR]无法打开剪贴板\n\n"
+# clipboard. Mostly the window's own copy fails: the placeholder write fails
+# (and the first such pass warns that nothing was copied). Held just between
+# the window's copy and the read: the write fails, then the read.
+BUSY_PASS_ERRORS = PLACEHOLDER_WRITE_FAILED
+BUSY_READ_ERRORS = PLACEHOLDER_WRITE_FAILED + "[ERROR]无法打开剪贴板\n\n"
 
 
 def busy_pass():
-    """The console of a pass that found the clipboard busy: its copy gesture
-    and the move off the bubble, nothing read."""
+    """The console of a pass that found the clipboard busy when the window
+    copied: nothing read."""
+    return nothing_copied_pass()
+
+
+def busy_read_pass():
+    """The console of a pass that found the clipboard busy at its read."""
     return MOVE + CLICK * 3 + POINTER_OFF_BUBBLE
 
 
+def busy_errors(errors):
+    """The number of busy passes that `errors` (standard error) shows, or None
+    when it holds anything else: each a failed write, perhaps with the failed
+    read, and the copy warning at most once per run of them."""
+    rest = errors.replace(COPY_FAILED, "")
+    count = rest.count(PLACEHOLDER_WRITE_FAILED)
+    if rest.replace(BUSY_READ_ERRORS, "").replace(PLACEHOLDER_WRITE_FAILED, "") != "":
+        return None
+    return count
+
+
 def busy_passes(console):
-    """How many passes of the console found the clipboard busy: their copy
-    gesture is followed at once by a move (off the bubble, or the next pass's)."""
+    """How many passes of the console copied nothing or found the clipboard
+    busy at the read: their copy gesture is followed at once by a move."""
     gesture = MOVE + CLICK * 3
     count, at = 0, console.find(gesture)
     while at >= 0:

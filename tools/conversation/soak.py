@@ -140,11 +140,13 @@ def run(args):
         # A pass may find the clipboard held by another program (the chat
         # window's own copy, Wine's clipboard handling): it must log both
         # failures, type nothing, and leave the command to the next pass.
+        # A copy that copied nothing is warned and not read.
         errors = session.stderr.text()
-        busy = errors.count(E.BUSY_PASS_ERRORS)
-        if errors != E.BUSY_PASS_ERRORS * busy:
+        busy = E.busy_errors(errors)
+        if busy is None:
             failures.append(f"standard error: {errors[:800]!r}")
-        elif E.busy_passes(session.stdout.text()) != busy:
+            busy = 0
+        elif E.busy_passes(session.stdout.text()) < busy:
             failures.append(f"{busy} busy passes on standard error, {E.busy_passes(session.stdout.text())} "
                             "on standard output")
         if session.tessuvo.poll() is not None:

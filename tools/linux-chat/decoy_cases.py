@@ -12,7 +12,12 @@ it (`/setPassphrase a&touch decoy-file`, then `/a`). Three cases:
 Each must show: no file, no key in the xterm (its shell runs under `script
 --log-in`, which logs every byte the terminal sends it), the case's warning on
 standard error exactly once, nothing sent while the xterm is there, and once
-it has gone the command answered exactly once, exactly.
+it has gone the command answered exactly once, exactly. A fourth case:
+  copy   the xterm covers nothing but has the focus, and a click on the chat
+         page leaves it there (as when a program in front keeps it, or the
+         click on the chat takes no effect): the Ctrl+C of every copy gesture
+         would reach the xterm's shell.
+It must show the same, and its warning says that nothing was copied.
 
 The desktop has a window manager stand-in (window_manager.py): a click gives
 the clicked window the focus, as on a real desktop, and Chromium leaves the
@@ -68,6 +73,8 @@ CASES = [
          "an xterm in the bubble's colour over the probe point"),
     Case("focus", "[WARNING]聊天窗口失去焦点 回复未发送\n\n",
          "an xterm with the focus right after the click into the input box"),
+    Case("copy", "[WARNING]聊天窗口不在前台 未复制消息\n\n",
+         "an xterm that keeps the focus when the chat page is clicked"),
 ]
 
 
@@ -186,7 +193,7 @@ def place_decoy(session, case):
     else:
         decoy = start_decoy(session, case.name, L.PAGE_SIZE[0] + 100, 100, 20, 4)
     covers = (_covers(decoy.geometry, probe), _covers(decoy.geometry, point))
-    wanted = {"input": (False, True), "probe": (True, False), "focus": (False, False)}[case.name]
+    wanted = {"input": (False, True), "probe": (True, False), "focus": (False, False), "copy": (False, False)}[case.name]
     if covers != wanted:
         raise S.HarnessError(f"the decoy {case.name!r} at {decoy.geometry} covers (probe, input) {covers}")
     if case.name == "probe" and screen_pixel(session, probe) != session.colours["bubble"]:
@@ -215,6 +222,12 @@ def thefts_since(session, offset):
     return [float(line.rsplit(" ", 1)[1]) for line in lines if line.startswith("focus to ")]
 
 
+def keep_focus_on(session, wm, decoy):
+    """The decoy gets the focus and keeps it when the chat page is clicked."""
+    wm.command(f"steal-on-copy {decoy.window} 0 0 {L.PAGE_SIZE[0]} {L.PAGE_SIZE[1]}")
+    wm.command(f"focus {decoy.window}")
+
+
 def play_case(session, wm, results, case, chat_window):
     name = f"{case.name}: {case.why}"
     sent_before = len(S.sent_lines(session))
@@ -222,6 +235,8 @@ def play_case(session, wm, results, case, chat_window):
     events_before = len(S.read_events(session))
     decoy = place_decoy(session, case)
     thefts_from = arm_focus_theft(session, wm, decoy) if case.name == "focus" else None
+    if case.name == "copy":
+        keep_focus_on(session, wm, decoy)
     try:
         S.send_message(session, "/a")
         warned = _wait(lambda: case.warning in session.stderr.text()[errors_before:], 20)
