@@ -27,6 +27,7 @@ import time
 from pathlib import Path
 
 import conversation_test as C
+import expected as E
 import session as S
 
 VARIANTS = {"plain": (), "paragraph-mark": ("--paragraph-mark",)}
@@ -92,8 +93,13 @@ def play_conversation(session, results, variant, first, cursor):
     results.check(copies and len(marked) == wanted,
                   f"{variant}: {len(marked)} of {len(copies)} copies ended with the paragraph mark")
     results.check("\\x0d" not in session.stdout.text(), f"{variant}: no paragraph mark reaches the console")
+    # A copy gesture that came while the window was still typing out a long
+    # reply lands after the responder's wait: warned, not read, copied again.
     errors = session.stderr.text()
-    results.check(errors == "", f"{variant}: nothing on standard error", f"  stderr {C.show(errors)}")
+    copies_failed = errors.count(E.COPY_FAILED)
+    results.check(errors.replace(E.COPY_FAILED, "") == "",
+                  f"{variant}: nothing else on standard error ({copies_failed} copies that copied nothing)",
+                  f"  stderr {C.show(errors)}")
 
 
 def run_variant(args, variant, results):
