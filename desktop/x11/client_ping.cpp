@@ -14,7 +14,6 @@ struct PingAtoms {
     Atom protocols = None;
     Atom ping = None;
     Atom pid = None;
-    Atom wmState = None;
 };
 }  // namespace
 
@@ -26,25 +25,13 @@ static const PingAtoms& atomsOf(Display* display) {
     static Display* internedFor = nullptr;
     if (internedFor != display) {
         char* names[] = {const_cast<char*>("WM_PROTOCOLS"), const_cast<char*>("_NET_WM_PING"),
-                         const_cast<char*>("_NET_WM_PID"), const_cast<char*>("WM_STATE")};
-        Atom interned[4] = {None, None, None, None};
-        XInternAtoms(display, names, 4, False, interned);
-        atoms = PingAtoms{interned[0], interned[1], interned[2], interned[3]};
+                         const_cast<char*>("_NET_WM_PID")};
+        Atom interned[3] = {None, None, None};
+        XInternAtoms(display, names, 3, False, interned);
+        atoms = PingAtoms{interned[0], interned[1], interned[2]};
         internedFor = display;
     }
     return atoms;
-}
-
-static bool hasProperty(Display* display, Window window, Atom property) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    int status = XGetWindowProperty(display, window, property, 0, 0, False, AnyPropertyType, &type, &format,
-                                    &count, &after, &data);
-    if (data != nullptr) XFree(data);
-    return status == Success && type != None;
 }
 
 static bool processOf(Display* display, Window window, unsigned long& pid) {
@@ -70,49 +57,19 @@ static bool takesPing(Display* display, Window window) {
     return takes;
 }
 
-static std::vector<Window> childrenOf(Display* display, Window window) {
-    Window root = None;
-    Window parent = None;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    std::vector<Window> result;
-    if (XQueryTree(display, window, &root, &parent, &children, &count) != 0 && children != nullptr) {
-        result.assign(children, children + count);
-    }
-    if (children != nullptr) XFree(children);
-    return result;
-}
-
-// The application's window for a child of the root: itself, or under a
-// window manager the window inside its frame that carries WM_STATE.
-static Window clientOf(Display* display, Window topLevel) {
-    if (hasProperty(display, topLevel, atomsOf(display).wmState)) return topLevel;
-    for (Window child : childrenOf(display, topLevel)) {
-        if (hasProperty(display, child, atomsOf(display).wmState)) return child;
-        for (Window grandchild : childrenOf(display, child)) {
-            if (hasProperty(display, grandchild, atomsOf(display).wmState)) return grandchild;
-        }
-    }
-    return topLevel;
-}
-
-static Window focusedTopLevel(Display* display) {
-    return TopLevelAncestor(display, KeyboardFocusWindow(display));
-}
-
 std::vector<Window> FindPingTargets(Display* display) {
     std::vector<Window> targets;
-    Window topLevel = focusedTopLevel(display);
+    Window topLevel = TopLevelAncestor(display, KeyboardFocusWindow(display));
     if (topLevel == None) return targets;
-    Window focused = clientOf(display, topLevel);
+    Window focused = ClientWindowOf(display, topLevel);
     if (takesPing(display, focused)) targets.push_back(focused);
     unsigned long pid = 0;
     if (!processOf(display, focused, pid)) return targets;
-    for (Window child : childrenOf(display, DefaultRootWindow(display))) {
+    for (Window child : ChildrenOf(display, DefaultRootWindow(display))) {
         Window client = child;
         unsigned long childPid = 0;
         if (!processOf(display, client, childPid)) {
-            client = clientOf(display, child);
+            client = ClientWindowOf(display, child);
             if (client == child || !processOf(display, client, childPid)) continue;
         }
         if (childPid != pid || client == focused) continue;
