@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 
 #include "top_level.h"
 
@@ -18,7 +19,17 @@ struct PingAtoms {
 }  // namespace
 
 static constexpr auto firstAnswerLimit = std::chrono::milliseconds(100);
-static constexpr auto knownAnswerLimit = std::chrono::milliseconds(1000);
+
+static constexpr const char* stalledClientLine = "[WARNING]聊天窗口长时间无响应 回复未发送\n\n";
+// Said once while the client stays silent; an answer arms it again.
+static bool stalledClientWarned = false;
+
+void WarnStalledClientOnce() {
+    if (stalledClientWarned) return;
+    stalledClientWarned = true;
+    std::cout << std::flush;
+    std::cerr << stalledClientLine << std::flush;
+}
 
 static const PingAtoms& atomsOf(Display* display) {
     static PingAtoms atoms;
@@ -84,8 +95,8 @@ static bool isAnswer(Display* display, const XEvent& event, long token) {
            event.xclient.data.l[1] == token;
 }
 
-bool PingTargets(Display* display, const std::vector<Window>& targets) {
-    if (targets.empty()) return true;
+PingRound PingTargets(Display* display, const std::vector<Window>& targets, std::chrono::milliseconds knownLimit) {
+    if (targets.empty()) return PingRound{true, false};
     Window root = DefaultRootWindow(display);
     // Answers go to the root window for the window manager; this connection
     // listens there only while it waits for them.
@@ -115,13 +126,15 @@ bool PingTargets(Display* display, const std::vector<Window>& targets) {
     struct Waiting {
         Window window;
         std::chrono::steady_clock::time_point deadline;
+        bool known;
     };
     auto start = std::chrono::steady_clock::now();
     std::vector<Waiting> waiting;
     for (Window target : targets) {
-        waiting.push_back(Waiting{target, start + (known(target) ? knownAnswerLimit : firstAnswerLimit)});
+        bool answeredOnce = known(target);
+        waiting.push_back(Waiting{target, start + (answeredOnce ? knownLimit : firstAnswerLimit), answeredOnce});
     }
-    bool allAnswered = true;
+    PingRound round{true, false};
     while (!waiting.empty()) {
         while (!waiting.empty() && XPending(display) > 0) {
             XEvent event;
@@ -133,8 +146,11 @@ bool PingTargets(Display* display, const std::vector<Window>& targets) {
             if (!known(answered)) answeredBefore.push_back(answered);
         }
         auto now = std::chrono::steady_clock::now();
-        allAnswered = allAnswered && std::none_of(waiting.begin(), waiting.end(),
-                                                  [&](const Waiting& entry) { return entry.deadline <= now; });
+        for (const Waiting& entry : waiting) {
+            if (entry.deadline > now) continue;
+            round.answered = false;
+            round.busy = round.busy || entry.known;
+        }
         std::erase_if(waiting, [&](const Waiting& entry) { return entry.deadline <= now; });
         if (waiting.empty()) break;
         auto next = std::min_element(waiting.begin(), waiting.end(), [](const Waiting& a, const Waiting& b) {
@@ -145,5 +161,6 @@ bool PingTargets(Display* display, const std::vector<Window>& targets) {
         poll(&connection, 1, static_cast<int>(left) + 1);
     }
     XSelectInput(display, root, NoEventMask);
-    return allAnswered;
+    if (round.answered) stalledClientWarned = false;
+    return round;
 }

@@ -45,6 +45,13 @@ struct OwnerState {
     SharedText deferredText;
     ClipboardClock::time_point deferredSince;
     ClipboardClock::duration deferredQuiet{};
+    // The program's own text (CopyTextToClipboard: the placeholder), which
+    // the chat client is never given: a Ctrl+V that the client handles late,
+    // after the reply has gone, must paste nothing. The client is known by
+    // its resource base (the window that got the last Ctrl+V, masked).
+    SharedText keptFromChat;
+    Window chatClient = None;
+    XID chatClientMask = 0;
     int wakeRead = -1;
     int wakeWrite = -1;
 };
@@ -225,6 +232,15 @@ private:
         return state.owns ? state.ownedText : nullptr;
     }
 
+    // A text request (not TARGETS or TIMESTAMP) from the chat client for the
+    // text kept from it.
+    bool keptFrom(Window requestor, Atom target, const SharedText& text) {
+        if (target == atoms_.targets || target == atoms_.timestamp) return false;
+        std::lock_guard<std::mutex> lock(state.mutex);
+        return text == state.keptFromChat && state.chatClient != None &&
+               (requestor & ~state.chatClientMask) == state.chatClient;
+    }
+
     void serve(const XSelectionRequestEvent& request) {
         XSelectionEvent reply{};
         reply.type = SelectionNotify;
@@ -239,7 +255,7 @@ private:
         SharedText text = servedText();
         bool current = request.time == CurrentTime || request.time >= ownedSince_;
         if (text && request.selection == atoms_.clipboard && request.owner == window_ && current &&
-            answer(request.requestor, property, request.target, text)) {
+            !keptFrom(request.requestor, request.target, text) && answer(request.requestor, property, request.target, text)) {
             reply.property = property;
         }
         XEvent wrapped{};
@@ -380,7 +396,18 @@ static bool startOwner() {
 }
 
 bool CopyTextToClipboard(const WideString& text) {
-    return PutClipboardText(std::make_shared<const std::string>(WideToUtf8UpToNul(text)));
+    auto own = std::make_shared<const std::string>(WideToUtf8UpToNul(text));
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.keptFromChat = own;
+    }
+    return PutClipboardText(own);
+}
+
+void KeepOwnTextFromChatClient(Window client, XID mask) {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.chatClient = client & ~mask;
+    state.chatClientMask = mask;
 }
 
 bool PutClipboardText(const ClipboardText& utf8) {
