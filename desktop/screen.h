@@ -4,3 +4,6 @@
 // "#RRGGBB" of the screen pixel at (x, y) in scaled coordinates,
 // or "#ERROR" (no screen device context) or "#INVALID" (CLR_INVALID).
 std::string GetPixelColorHex(int x, int y);
+// Whether a compositing manager runs, which may dim or fade the windows that
+// do not have the focus and so change the colour at the probe point.
+bool CompositingManagerRuns();

@@ -14,6 +14,7 @@ using BOOL = int;
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
+using ULONGLONG = std::uint64_t;
 using UINT = unsigned int;
 using LONG = std::int32_t;
 using LSTATUS = LONG;
@@ -158,6 +159,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPW
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int length, LPSTR output,
                         int outputSize, LPCSTR defaultChar, BOOL* usedDefaultChar);
 void Sleep(DWORD milliseconds);
+// The virtual clock; a query, not recorded.
+ULONGLONG GetTickCount64();
 
 // C runtime: the pipe functions under their Windows names (the host's popen
 // and pclose underneath, the exit code instead of the wait status) and the

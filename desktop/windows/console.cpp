@@ -17,3 +17,5 @@ void WaitForKey() {
 }
 
 void WaitMilliseconds(std::uint32_t milliseconds) { Sleep(milliseconds); }
+
+std::uint64_t GetTickMilliseconds() { return GetTickCount64(); }
