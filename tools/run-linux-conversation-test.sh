@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Linux edition's end-to-end runs against the chat page in Chromium, each
 # on a private Xvfb display. Assumes the linux preset is built.
-#   tools/run-linux-conversation-test.sh [--xwayland | --modes LIST | --input-methods | --figures | --decoys] [BINARY]
+#   tools/run-linux-conversation-test.sh [--xwayland | --modes LIST | --input-methods | --figures | --decoys |
+#                                         --stalls | --gtk-stalls | --desktops] [BINARY]
 # With no option, the conversation test: BINARY (build/linux/tessuvo by
 # default) answers the page as in the Windows edition's conversation test.
 # --xwayland plays the same conversation with the page under Xwayland in
@@ -21,6 +22,12 @@
 # build/linux-paste-figures/, or build/linux-decoys/. --decoys runs the decoy
 # cases on X11: an xterm over the input point, one over the probe point, one
 # that takes the focus, and the responder must send none of them anything.
+# --stalls plays the conversation with the whole browser stopped now and then
+# (SIGSTOP: 1.3 s as each reply begins, 0.3-1.5 s at random in between);
+# --gtk-stalls types replies into a GTK3 entry that ignores Ctrl+V, stopped the
+# same way (build/linux-conversation-stalls/, build/linux-gtk-stalls/).
+# --desktops runs Openbox replaced by Openbox mid-run, a refusal held for a
+# minute, and a calibration under picom (build/linux-desktops/).
 # Ends with "N passed, N failed"; exits non-zero when a check failed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,6 +39,9 @@ case ${1:-} in
   --input-methods) mode=input-methods; shift ;;
   --figures) mode=figures; shift ;;
   --decoys) mode=decoys; shift ;;
+  --stalls) mode=stalls; shift ;;
+  --gtk-stalls) mode=gtk-stalls; shift ;;
+  --desktops) mode=desktops; shift ;;
 esac
 binary=${1:-$root/build/linux/tessuvo}
 export PYTHONDONTWRITEBYTECODE=1
@@ -59,6 +69,9 @@ if [ "$mode" = xwayland ]; then options=(--xwayland); out=$root/build/linux-conv
 if [ -n "$page_modes" ]; then options=(--modes "$page_modes"); out=$root/build/linux-conversation-${page_modes//,/-}; fi
 if [ "$mode" = input-methods ]; then script=input_method_test.py; out=$root/build/linux-conversation-input-methods; fi
 if [ "$mode" = decoys ]; then out=$root/build/linux-decoys; script=decoy_cases.py; fi
+if [ "$mode" = stalls ]; then options=(--stalls); out=$root/build/linux-conversation-stalls; fi
+if [ "$mode" = gtk-stalls ]; then out=$root/build/linux-gtk-stalls; script=gtk_stall_test.py; fi
+if [ "$mode" = desktops ]; then out=$root/build/linux-desktops; script=desktop_cases.py; fi
 log=$out.log
 timeout -k 30 900 python3 "$root/tools/linux-chat/$script" "${options[@]}" --binary "$binary" \
   --out-dir "$out" | tee "$log"
