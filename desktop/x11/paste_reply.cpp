@@ -30,6 +30,8 @@ static constexpr auto firstRequestLimit = std::chrono::seconds(1);
 // this long after Ctrl+V. Typed keys would reach it only when it wakes, read
 // with whatever keymap holds then.
 static constexpr auto busyClientLimit = std::chrono::seconds(10);
+// An answer to a ping later than this comes from a client that was busy.
+static constexpr auto awakeAnswerLimit = std::chrono::milliseconds(100);
 // A GTK client clicked into shortly before may drop a Ctrl+V that comes
 // within milliseconds of the click; a person's hand takes longer.
 static constexpr auto settleAfterClick = std::chrono::milliseconds(50);
@@ -108,10 +110,14 @@ static PasteTaken waitForTheClientsRead(Display* display, const std::function<bo
     for (;;) {
         if (WaitForClipboardRequest(fromClient, (std::min)(requestBy, giveUp))) return PasteTaken::read;
         if (targets.empty()) return PasteTaken::unread;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - ClipboardClock::now());
+        const auto pinged = ClipboardClock::now();
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - pinged);
         PingRound round = PingTargets(display, targets, (std::max)(left, std::chrono::milliseconds(1)));
         // A request that came during the ping.
         if (WaitForClipboardRequest(fromClient, ClipboardClock::now())) return PasteTaken::read;
+        // An awake client answers at once; a late answer comes from a client
+        // that was busy until now and has the Ctrl+V still before it.
+        wasBusy = wasBusy || ClipboardClock::now() - pinged > awakeAnswerLimit;
         if (round.answered) {
             if (!wasBusy) return PasteTaken::unread;
             // Awake again: it handles the Ctrl+V now, and gets its second.

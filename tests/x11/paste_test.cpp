@@ -138,21 +138,30 @@ static TestWindowOptions stallingClient(int milliseconds) {
     return client;
 }
 
-// A client stalled across Ctrl+V answers no ping: it is busy, not deaf to
-// pastes, and its request is waited for. Nothing is typed, nothing is said.
+// A client stalled across Ctrl+V answers no ping, or answers it late: it is
+// busy, not deaf to pastes, and its request is waited for, whether it has
+// answered a ping before or not. Nothing is typed, nothing is said.
 TEST(PasteBusyClientTest, AClientStalledAcrossCtrlVIsWaitedFor) {
-    TestWindow manager(clipboardManager());
-    TestWindow window(stallingClient(1300));
-    ASSERT_TRUE(manager.ready() && window.ready());
-    ASSERT_TRUE(CopyTextToClipboard(UTF8ToWide(placeholder)));
-    const std::string reply = "晴 ☀ 25°C 😀👍🏽";
-    CapturedOutput output;
-    EXPECT_TRUE(SendUnicodeTextGuarded(reply, [] { return true; }));
-    output.finish();
-    EXPECT_EQ(window.settledText(), reply);
-    EXPECT_EQ(window.pastes(), 1);
-    EXPECT_EQ(window.endKeys(), 0);
-    EXPECT_EQ(output.err, "");
+    for (bool answeredBefore : {false, true}) {
+        SCOPED_TRACE(answeredBefore ? "answered a ping before" : "never pinged");
+        TestWindow manager(clipboardManager());
+        TestWindow window(stallingClient(1300));
+        ASSERT_TRUE(manager.ready() && window.ready());
+        if (answeredBefore) {
+            Display* display = SharedDisplay();
+            ASSERT_NE(display, nullptr);
+            ASSERT_TRUE(PingTargets(display, FindPingTargets(display)).answered);
+        }
+        ASSERT_TRUE(CopyTextToClipboard(UTF8ToWide(placeholder)));
+        const std::string reply = "晴 ☀ 25°C 😀👍🏽";
+        CapturedOutput output;
+        EXPECT_TRUE(SendUnicodeTextGuarded(reply, [] { return true; }));
+        output.finish();
+        EXPECT_EQ(window.settledText(), reply);
+        EXPECT_EQ(window.pastes(), 1);
+        EXPECT_EQ(window.endKeys(), 0);
+        EXPECT_EQ(output.err, "");
+    }
 }
 
 // A client that has answered pings before and then stays silent for 10 s:
