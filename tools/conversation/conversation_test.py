@@ -259,6 +259,9 @@ def run(args, desktop=S, desktop_name="under Wine", long_value=None, extra_steps
         for start, stop in expected_errors:
             errors, end = errors + session.stderr.text()[end:start], stop
         errors += session.stderr.text()[end:]
+        # What a desktop's own trouble may print (see its tolerated_errors).
+        for tolerated in getattr(desktop, "tolerated_errors", ()):
+            errors = errors.replace(tolerated, "")
         results.check(errors == "", "nothing else on standard error", f"  stderr {show(errors)}")
         results.check(session.tessuvo.poll() is None, "the responder still runs")
         desktop.screenshot(session, "end")

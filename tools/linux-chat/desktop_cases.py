@@ -102,11 +102,12 @@ def window_manager_cases(args, results):
                       f"  stderr {conversation_test.show(session.stderr.text())}")
 
         probe = session.probe
+        # The xterm shows the bubble's colour at the probe at once: the guard refuses from then on.
+        errors_before = len(session.stderr.text())
         decoy = D.start_decoy(session, "probe", probe[0] - 15, probe[1] - 40, 8, 4, session.colours["bubble"])
         if not D._covers(decoy.geometry, probe) or D.screen_pixel(session, probe) != session.colours["bubble"]:
             raise S.HarnessError(f"the xterm at {decoy.geometry} does not show the bubble's colour at {probe}")
         before = len(S.sent_lines(session))
-        errors_before = len(session.stderr.text())
         S.send_message(session, "/hello bot")
         time.sleep(REFUSAL_SECONDS)
         errors = session.stderr.text()[errors_before:]

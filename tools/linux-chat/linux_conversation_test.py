@@ -12,7 +12,7 @@ Latin capitals, 38 emoji outside the BMP), which must arrive exactly.
 Wayland desktop); --stalls stops the whole browser (SIGSTOP, SIGCONT) for
 about 1.3 s as each reply begins and for 0.3-1.5 s at random in between, and
 then judges the replies only (exact, once, never the placeholder) and
-standard error; --modes makes the page as hard as real clients (a comma
+standard error (where a clipboard read from the stopped browser may fail); --modes makes the page as hard as real clients (a comma
 list of slow-copy, hover, plain; see page.html); --short plays a few messages
 only; --live copies the responder's console to ours as it arrives. After the
 common conversation come a message that wraps over four lines and, in the
@@ -154,6 +154,10 @@ def desktop_for(binary, mode, page_modes=(), stalls=False):
             L.stop_session(session)
         desktop.open_desktop, desktop.stop_session = open_desktop, stop_session
         desktop.play_command, desktop.play_plain = play_command_stalled, play_plain_stalled
+        # A copy read that meets the browser stopped (it owns the clipboard
+        # after Ctrl+C) fails as any read from a silent owner does; the pass
+        # ends and a later one answers. No paste or typing warning may show.
+        desktop.tolerated_errors = ("[ERROR]无法打开剪贴板\n\n", "[ERROR]读取剪贴板超时\n\n")
     return desktop
 
 
