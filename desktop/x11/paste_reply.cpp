@@ -148,9 +148,10 @@ static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn) {
     // client asks through a window of its own, and clipboard managers (fcitx5
     // has one built in) read every new clipboard through theirs.
     const XID mask = display->resource_mask;
-    const Window client = KeyboardFocusWindow(display) & ~mask;
+    const Window focused = KeyboardFocusWindow(display);
+    const Window client = focused & ~mask;
     auto fromClient = [client, mask](Window requestor) { return client != None && (requestor & ~mask) == client; };
-    if (client != None) KeepOwnTextFromChatClient(client, mask);
+    if (focused != None) KeepOwnTextFromChatClient(focused, mask);
     SimulateHotkey(KeyControl, KeyV);
     switch (waitForTheClientsRead(display, fromClient)) {
     case PasteTaken::read:

@@ -6,7 +6,9 @@
 // the reply typed, with one warning.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desktop/clipboard.h"
@@ -207,4 +209,23 @@ TEST(PasteBusyClientTest, ACtrlVRightAfterTheClickIsNotDropped) {
     EXPECT_EQ(window.settledText(), "pasted after the click");
     EXPECT_EQ(window.pastes(), 1);
     EXPECT_EQ(output.err, "");
+}
+
+// The server hands a closed client's resource base to the next client that
+// connects: once the chat client has gone, a newcomer is not refused the
+// placeholder for it.
+TEST(PasteBusyClientTest, TheNextClientAfterTheChatClientHasGoneGetsThePlaceholder) {
+    ASSERT_TRUE(CopyTextToClipboard(UTF8ToWide(placeholder)));
+    {
+        TestWindow chat(chatClient(true));
+        ASSERT_TRUE(chat.ready());
+        SendUnicodeText("reply");
+        EXPECT_EQ(chat.settledText(), "reply");
+    }
+    TestWindow next(chatClient(true));
+    ASSERT_TRUE(next.ready());
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the placeholder is back
+    SimulateHotkey(KeyControl, KeyV);
+    EXPECT_TRUE(next.waitFor([&] { return next.pastes() + next.refusedPastes() == 1; }, std::chrono::seconds(3)));
+    EXPECT_EQ(next.settledText(), placeholder);
 }
