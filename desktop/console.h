@@ -11,3 +11,6 @@ void DisableQuickEditMode();
 void WaitForKey();
 // Blocks the thread for the given number of milliseconds (the platform Sleep).
 void WaitMilliseconds(std::uint32_t milliseconds);
+// Milliseconds on a clock that only moves forward (the platform tick count),
+// for how long something has lasted.
+std::uint64_t GetTickMilliseconds();

@@ -1,13 +1,24 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "reply/command_library.h"
 
+// A refusal of the window checks that lasts is said again, once, with its cure.
+struct LastingRefusal {
+    int refusing = 0;
+    std::uint64_t sinceMs = 0;
+    bool reminded = false;
+};
+
 // Which of the window checks has warned since it last passed: a warning is
 // printed when trouble begins, not on every pass while it lasts.
 struct GuardWarnings {
+    // How many checks refuse now, since when the refusal has lasted, and
+    // whether the reminder that it lasts has been given.
+    LastingRefusal lasting;
     bool probeWindow = false;
     bool inputWindow = false;
     bool focus = false;

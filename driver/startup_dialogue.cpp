@@ -105,6 +105,12 @@ std::optional<CalibrationSettings> RunStartupDialogue() {
         std::cerr << "[ERROR]无法读取该位置的颜色 请重新放置鼠标\n\n" << std::flush;
     }
     std::cout << "[INFO]位置颜色已记录\n\n" << std::flush;
+    // A compositor that dims the chat once the focus moves to it would hide
+    // the recorded colour for good.
+    if (CompositingManagerRuns()) {
+        std::cout << "[INFO]检测到窗口合成器 请关闭其对非活动窗口的变暗或透明效果 否则消息位置的颜色会随焦点变化\n\n"
+                  << std::flush;
+    }
 
     std::cout << "请将鼠标放在输入框的任意位置\n\n" << std::flush;
     std::cout << "[INFO]5s后将记录鼠标位置\n" << std::flush;

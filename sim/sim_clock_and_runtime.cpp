@@ -16,6 +16,8 @@ void Sleep(DWORD milliseconds) {
     Sim().nowMs = std::max(Sim().nowMs, target);
 }
 
+ULONGLONG GetTickCount64() { return Sim().nowMs; }
+
 int RunSystemCommand(const char* command) {
     std::string text = command != nullptr ? command : "";
     SimRecord("system", text);

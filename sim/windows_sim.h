@@ -14,6 +14,7 @@ using BOOL = int;
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
+using ULONGLONG = std::uint64_t;
 using UINT = unsigned int;
 using LONG = std::int32_t;
 using LSTATUS = LONG;
@@ -203,6 +204,8 @@ BOOL CloseHandle(HANDLE handle);
 HANDLE GetStdHandle(DWORD which);
 BOOL GetConsoleMode(HANDLE console, DWORD* mode);
 BOOL SetConsoleMode(HANDLE console, DWORD mode);
+// The virtual clock; a query, not recorded.
+ULONGLONG GetTickCount64();
 
 // C runtime: the pipe functions under their Windows names (the host's popen
 // and pclose underneath, the exit code instead of the wait status) and the

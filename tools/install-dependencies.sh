@@ -12,6 +12,8 @@ packages+=(libx11-dev libxtst-dev libxfixes-dev xclip x11-xserver-utils x11-xkb-
 # a terminal as the decoy window, and hostile clipboard owners written with python3-xlib.
 packages+=(dbus fcitx5 fcitx5-chinese-addons fcitx5-frontend-gtk3 ibus ibus-gtk3 ibus-libpinyin
            python3-gi gir1.2-gtk-3.0 xterm python3-xlib)
+# A real window manager that can be replaced mid-run, and a compositing manager for calibration.
+packages+=(openbox picom)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -2,7 +2,7 @@
 # The Linux edition's end-to-end runs against the chat page in Chromium, each
 # on a private Xvfb display. Builds the linux preset first.
 #   tools/run-linux-conversation-test.sh [--xwayland | --modes LIST | --input-methods | --figures | --decoys |
-#                                         --gestures] [BINARY]
+#                                         --gestures | --stalls | --gtk-stalls | --desktops] [BINARY]
 # With no option, the conversation test: BINARY (build/linux/tessuvo by
 # default) answers the page as in the Windows edition's conversation test.
 # --xwayland plays the same conversation with the page under Xwayland in
@@ -26,6 +26,12 @@
 # in which a gesture does not take effect (Enter does not send, the paste is
 # refused, a copy lands after the wait under a selection highlight), logs in
 # build/linux-gestures/.
+# --stalls plays the conversation with the whole browser stopped now and then
+# (SIGSTOP: 1.3 s as each reply begins, 0.3-1.5 s at random in between);
+# --gtk-stalls types replies into a GTK3 entry that ignores Ctrl+V, stopped the
+# same way (build/linux-conversation-stalls/, build/linux-gtk-stalls/).
+# --desktops runs Openbox replaced by Openbox mid-run, a refusal held for a
+# minute, and a calibration under picom (build/linux-desktops/).
 # Ends with "N passed, N failed"; exits non-zero when a check failed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,6 +45,9 @@ case ${1:-} in
   --figures) mode=figures; shift ;;
   --decoys) mode=decoys; shift ;;
   --gestures) mode=gestures; shift ;;
+  --stalls) mode=stalls; shift ;;
+  --gtk-stalls) mode=gtk-stalls; shift ;;
+  --desktops) mode=desktops; shift ;;
 esac
 binary=${1:-$root/build/linux/tessuvo}
 export PYTHONDONTWRITEBYTECODE=1
@@ -67,6 +76,9 @@ if [ -n "$page_modes" ]; then options=(--modes "$page_modes"); out=$root/build/l
 if [ "$mode" = input-methods ]; then script=input_method_test.py; out=$root/build/linux-conversation-input-methods; fi
 if [ "$mode" = decoys ]; then out=$root/build/linux-decoys; script=decoy_cases.py; fi
 if [ "$mode" = gestures ]; then out=$root/build/linux-gestures; script=gesture_cases.py; fi
+if [ "$mode" = stalls ]; then options=(--stalls); out=$root/build/linux-conversation-stalls; fi
+if [ "$mode" = gtk-stalls ]; then out=$root/build/linux-gtk-stalls; script=gtk_stall_test.py; fi
+if [ "$mode" = desktops ]; then out=$root/build/linux-desktops; script=desktop_cases.py; fi
 log=$out.log
 timeout -k 30 900 python3 "$root/tools/linux-chat/$script" "${options[@]}" --binary "$binary" \
   --out-dir "$out" | tee "$log"

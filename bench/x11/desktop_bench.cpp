@@ -93,6 +93,20 @@ static void benchWindowGuard(TestWindow& window) {
     XSync(display, False);
     window.focus();
     printTimes("focused window inside a frame", timeEach(5000, [] { GetFocusedTopLevelWindow(); }));
+    auto framedPass = [] {
+        GetTopLevelWindowAt({200, 150});
+        GetTopLevelWindowAt({300, 250});
+        GetFocusedTopLevelWindow();
+    };
+    printTimes("guard of a pass, framed, no WM_STATE", timeEach(5000, framedPass));
+    // As a window manager marks the windows it manages: the search ends at the client.
+    Atom wmState = XInternAtom(display, "WM_STATE", False);
+    long state[2] = {1, None};
+    XChangeProperty(display, window.window(), wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(state), 2);
+    XSync(display, False);
+    printTimes("guard of a pass, framed, WM_STATE", timeEach(5000, framedPass));
+    XDeleteProperty(display, window.window(), wmState);
     XReparentWindow(display, window.window(), DefaultRootWindow(display), 100, 100);
     XDestroyWindow(display, frame);
     XCloseDisplay(display);

@@ -27,3 +27,5 @@ void WaitForKey() {
 }
 
 void WaitMilliseconds(std::uint32_t milliseconds) { Sleep(milliseconds); }
+
+std::uint64_t GetTickMilliseconds() { return GetTickCount64(); }

@@ -22,3 +22,7 @@ std::string GetPixelColorHex(int x, int y) {
     text << std::setw(2) << static_cast<unsigned>(blue);
     return text.str();
 }
+
+// The desktop window manager composes every window on Windows 8 and later
+// and never dims one that loses the focus: nothing to warn about.
+bool CompositingManagerRuns() { return false; }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 
 #include "top_level.h"
 
@@ -14,37 +15,34 @@ struct PingAtoms {
     Atom protocols = None;
     Atom ping = None;
     Atom pid = None;
-    Atom wmState = None;
 };
 }  // namespace
 
 static constexpr auto firstAnswerLimit = std::chrono::milliseconds(100);
-static constexpr auto knownAnswerLimit = std::chrono::milliseconds(1000);
+
+static constexpr const char* stalledClientLine = "[WARNING]聊天窗口长时间无响应 回复未发送\n\n";
+// Said once while the client stays silent; an answer arms it again.
+static bool stalledClientWarned = false;
+
+void WarnStalledClientOnce() {
+    if (stalledClientWarned) return;
+    stalledClientWarned = true;
+    std::cout << std::flush;
+    std::cerr << stalledClientLine << std::flush;
+}
 
 static const PingAtoms& atomsOf(Display* display) {
     static PingAtoms atoms;
     static Display* internedFor = nullptr;
     if (internedFor != display) {
         char* names[] = {const_cast<char*>("WM_PROTOCOLS"), const_cast<char*>("_NET_WM_PING"),
-                         const_cast<char*>("_NET_WM_PID"), const_cast<char*>("WM_STATE")};
-        Atom interned[4] = {None, None, None, None};
-        XInternAtoms(display, names, 4, False, interned);
-        atoms = PingAtoms{interned[0], interned[1], interned[2], interned[3]};
+                         const_cast<char*>("_NET_WM_PID")};
+        Atom interned[3] = {None, None, None};
+        XInternAtoms(display, names, 3, False, interned);
+        atoms = PingAtoms{interned[0], interned[1], interned[2]};
         internedFor = display;
     }
     return atoms;
-}
-
-static bool hasProperty(Display* display, Window window, Atom property) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    int status = XGetWindowProperty(display, window, property, 0, 0, False, AnyPropertyType, &type, &format,
-                                    &count, &after, &data);
-    if (data != nullptr) XFree(data);
-    return status == Success && type != None;
 }
 
 static bool processOf(Display* display, Window window, unsigned long& pid) {
@@ -70,49 +68,19 @@ static bool takesPing(Display* display, Window window) {
     return takes;
 }
 
-static std::vector<Window> childrenOf(Display* display, Window window) {
-    Window root = None;
-    Window parent = None;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    std::vector<Window> result;
-    if (XQueryTree(display, window, &root, &parent, &children, &count) != 0 && children != nullptr) {
-        result.assign(children, children + count);
-    }
-    if (children != nullptr) XFree(children);
-    return result;
-}
-
-// The application's window for a child of the root: itself, or under a
-// window manager the window inside its frame that carries WM_STATE.
-static Window clientOf(Display* display, Window topLevel) {
-    if (hasProperty(display, topLevel, atomsOf(display).wmState)) return topLevel;
-    for (Window child : childrenOf(display, topLevel)) {
-        if (hasProperty(display, child, atomsOf(display).wmState)) return child;
-        for (Window grandchild : childrenOf(display, child)) {
-            if (hasProperty(display, grandchild, atomsOf(display).wmState)) return grandchild;
-        }
-    }
-    return topLevel;
-}
-
-static Window focusedTopLevel(Display* display) {
-    return TopLevelAncestor(display, KeyboardFocusWindow(display));
-}
-
 std::vector<Window> FindPingTargets(Display* display) {
     std::vector<Window> targets;
-    Window topLevel = focusedTopLevel(display);
+    Window topLevel = TopLevelAncestor(display, KeyboardFocusWindow(display));
     if (topLevel == None) return targets;
-    Window focused = clientOf(display, topLevel);
+    Window focused = ClientWindowOf(display, topLevel);
     if (takesPing(display, focused)) targets.push_back(focused);
     unsigned long pid = 0;
     if (!processOf(display, focused, pid)) return targets;
-    for (Window child : childrenOf(display, DefaultRootWindow(display))) {
+    for (Window child : ChildrenOf(display, DefaultRootWindow(display))) {
         Window client = child;
         unsigned long childPid = 0;
         if (!processOf(display, client, childPid)) {
-            client = clientOf(display, child);
+            client = ClientWindowOf(display, child);
             if (client == child || !processOf(display, client, childPid)) continue;
         }
         if (childPid != pid || client == focused) continue;
@@ -127,8 +95,8 @@ static bool isAnswer(Display* display, const XEvent& event, long token) {
            event.xclient.data.l[1] == token;
 }
 
-bool PingTargets(Display* display, const std::vector<Window>& targets) {
-    if (targets.empty()) return true;
+PingRound PingTargets(Display* display, const std::vector<Window>& targets, std::chrono::milliseconds knownLimit) {
+    if (targets.empty()) return PingRound{true, false};
     Window root = DefaultRootWindow(display);
     // Answers go to the root window for the window manager; this connection
     // listens there only while it waits for them.
@@ -158,13 +126,15 @@ bool PingTargets(Display* display, const std::vector<Window>& targets) {
     struct Waiting {
         Window window;
         std::chrono::steady_clock::time_point deadline;
+        bool known;
     };
     auto start = std::chrono::steady_clock::now();
     std::vector<Waiting> waiting;
     for (Window target : targets) {
-        waiting.push_back(Waiting{target, start + (known(target) ? knownAnswerLimit : firstAnswerLimit)});
+        bool answeredOnce = known(target);
+        waiting.push_back(Waiting{target, start + (answeredOnce ? knownLimit : firstAnswerLimit), answeredOnce});
     }
-    bool allAnswered = true;
+    PingRound round{true, false};
     while (!waiting.empty()) {
         while (!waiting.empty() && XPending(display) > 0) {
             XEvent event;
@@ -176,8 +146,11 @@ bool PingTargets(Display* display, const std::vector<Window>& targets) {
             if (!known(answered)) answeredBefore.push_back(answered);
         }
         auto now = std::chrono::steady_clock::now();
-        allAnswered = allAnswered && std::none_of(waiting.begin(), waiting.end(),
-                                                  [&](const Waiting& entry) { return entry.deadline <= now; });
+        for (const Waiting& entry : waiting) {
+            if (entry.deadline > now) continue;
+            round.answered = false;
+            round.busy = round.busy || entry.known;
+        }
         std::erase_if(waiting, [&](const Waiting& entry) { return entry.deadline <= now; });
         if (waiting.empty()) break;
         auto next = std::min_element(waiting.begin(), waiting.end(), [](const Waiting& a, const Waiting& b) {
@@ -188,5 +161,6 @@ bool PingTargets(Display* display, const std::vector<Window>& targets) {
         poll(&connection, 1, static_cast<int>(left) + 1);
     }
     XSelectInput(display, root, NoEventMask);
-    return allAnswered;
+    if (round.answered) stalledClientWarned = false;
+    return round;
 }

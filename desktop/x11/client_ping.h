@@ -4,14 +4,24 @@
 // every event sent before the ping, keyboard mapping changes included.
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <vector>
 
 // The focused top-level window and every other top-level window of the same
 // process (_NET_WM_PID) that lists _NET_WM_PING in WM_PROTOCOLS. Chromium
 // reads the keymap on a second connection whose leader window is one of them.
 std::vector<Window> FindPingTargets(Display* display);
+// How a round of pings went. busy: a window that has answered before did
+// not answer in time, so its client is stalled rather than deaf to pings.
+struct PingRound {
+    bool answered;
+    bool busy;
+};
 // Pings every target and waits for all answers: at most 100 ms for a window
-// that has never answered, up to a second for one that has (a busy client
+// that has never answered, up to knownLimit for one that has (a busy client
 // answers late, and typing on before it has read the keymap would go wrong).
-// False when an answer is missing.
-bool PingTargets(Display* display, const std::vector<Window>& targets);
+PingRound PingTargets(Display* display, const std::vector<Window>& targets,
+                      std::chrono::milliseconds knownLimit = std::chrono::milliseconds(1000));
+// "[WARNING]聊天窗口长时间无响应 回复未发送" on standard error, unless said
+// since the client last answered a ping.
+void WarnStalledClientOnce();

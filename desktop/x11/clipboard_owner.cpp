@@ -45,6 +45,17 @@ struct OwnerState {
     SharedText deferredText;
     ClipboardClock::time_point deferredSince;
     ClipboardClock::duration deferredQuiet{};
+    // The program's own text (CopyTextToClipboard: the placeholder), which
+    // the chat client is never given: a Ctrl+V that the client handles late,
+    // after the reply has gone, must paste nothing. The client is known by
+    // its resource base (the window that got the last Ctrl+V, masked). The
+    // owner thread watches that window: when it is destroyed the client is
+    // taken to be gone, since the server hands a closed client's resource
+    // base to the next one that connects.
+    SharedText keptFromChat;
+    Window chatWindow = None;
+    Window chatClient = None;
+    XID chatClientMask = 0;
     int wakeRead = -1;
     int wakeWrite = -1;
 };
@@ -135,6 +146,7 @@ public:
                 char drained[64];
                 while (read(wakeRead, drained, sizeof drained) > 0) {
                 }
+                watchChatWindow();
                 takeNewText();
             }
             takeDeferredTextWhenDue();
@@ -215,6 +227,8 @@ private:
                 state.deferred = false;  // another program's text is newer
             }
             state.settled.notify_all();
+        } else if (event.type == DestroyNotify) {
+            chatWindowDestroyed(event.xdestroywindow.window);
         } else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete) {
             continueTransfer(event.xproperty.window, event.xproperty.atom);
         }
@@ -223,6 +237,49 @@ private:
     SharedText servedText() {
         std::lock_guard<std::mutex> lock(state.mutex);
         return state.owns ? state.ownedText : nullptr;
+    }
+
+    // A text request (not TARGETS or TIMESTAMP) from the chat client for the
+    // text kept from it.
+    bool keptFrom(Window requestor, Atom target, const SharedText& text) {
+        if (target == atoms_.targets || target == atoms_.timestamp) return false;
+        std::lock_guard<std::mutex> lock(state.mutex);
+        return text == state.keptFromChat && state.chatClient != None &&
+               (requestor & ~state.chatClientMask) == state.chatClient;
+    }
+
+    // The events the thread needs of window: its property changes while a
+    // large text goes to it, its destruction while it is the chat window.
+    long eventMaskFor(Window window, bool transferring) const {
+        return (transferring ? PropertyChangeMask : NoEventMask) |
+               (window == watched_ ? StructureNotifyMask : NoEventMask);
+    }
+
+    bool transferringTo(Window window) const {
+        return std::any_of(transfers_.begin(), transfers_.end(),
+                           [window](const Transfer& transfer) { return transfer.requestor == window; });
+    }
+
+    // Watches the chat window named last for its destruction.
+    void watchChatWindow() {
+        Window named = None;
+        {
+            std::lock_guard<std::mutex> lock(state.mutex);
+            named = state.chatClient != None ? state.chatWindow : None;
+        }
+        if (named == watched_ || named == window_) return;
+        Window previous = watched_;
+        watched_ = named;
+        if (previous != None) XSelectInput(display_, previous, eventMaskFor(previous, transferringTo(previous)));
+        if (named != None) XSelectInput(display_, named, eventMaskFor(named, transferringTo(named)));
+        XFlush(display_);
+    }
+
+    void chatWindowDestroyed(Window window) {
+        if (window != watched_) return;
+        watched_ = None;
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (state.chatWindow == window) state.chatClient = None;
     }
 
     void serve(const XSelectionRequestEvent& request) {
@@ -239,7 +296,7 @@ private:
         SharedText text = servedText();
         bool current = request.time == CurrentTime || request.time >= ownedSince_;
         if (text && request.selection == atoms_.clipboard && request.owner == window_ && current &&
-            answer(request.requestor, property, request.target, text)) {
+            !keptFrom(request.requestor, request.target, text) && answer(request.requestor, property, request.target, text)) {
             reply.property = property;
         }
         XEvent wrapped{};
@@ -292,7 +349,7 @@ private:
                             reinterpret_cast<const unsigned char*>(data->data()), static_cast<int>(data->size()));
             return;
         }
-        if (requestor != window_) XSelectInput(display_, requestor, PropertyChangeMask);
+        if (requestor != window_) XSelectInput(display_, requestor, eventMaskFor(requestor, true));
         long size = static_cast<long>(data->size());
         XChangeProperty(display_, requestor, property, atoms_.incr, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&size), 1);
@@ -325,7 +382,7 @@ private:
             if (other.requestor == requestor) return;
         }
         // A requestor may name our own window, whose events the thread needs.
-        if (requestor != window_) XSelectInput(display_, requestor, NoEventMask);
+        if (requestor != window_) XSelectInput(display_, requestor, eventMaskFor(requestor, false));
     }
 
     void dropStalledTransfers() {
@@ -340,6 +397,7 @@ private:
     OwnerAtoms atoms_;
     std::size_t chunk_ = 0;
     Time ownedSince_ = CurrentTime;
+    Window watched_ = None;
     std::vector<Transfer> transfers_;
 };
 }  // namespace
@@ -380,7 +438,24 @@ static bool startOwner() {
 }
 
 bool CopyTextToClipboard(const WideString& text) {
-    return PutClipboardText(std::make_shared<const std::string>(WideToUtf8UpToNul(text)));
+    auto own = std::make_shared<const std::string>(WideToUtf8UpToNul(text));
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.keptFromChat = own;
+    }
+    return PutClipboardText(own);
+}
+
+void KeepOwnTextFromChatClient(Window window, XID mask) {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.chatWindow = window;
+    state.chatClient = window & ~mask;
+    state.chatClientMask = mask;
+    // The owner thread starts watching the window.
+    char wake = 1;
+    if (state.started && write(state.wakeWrite, &wake, 1) < 0) {
+        // The pipe is full: the thread has a wake-up pending already.
+    }
 }
 
 bool PutClipboardText(const ClipboardText& utf8) {

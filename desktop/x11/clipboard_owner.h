@@ -13,6 +13,12 @@
 // (asked of the server through display, so a loss is seen at once).
 bool ReadOwnClipboardText(Display* display, std::string& text);
 
+// The text of CopyTextToClipboard (the placeholder) is refused, from now on
+// and while window exists, to text requests of the windows of its client
+// (mask: the connection's resource mask); other requestors and the program's
+// own reads get it as before.
+void KeepOwnTextFromChatClient(Window window, XID mask);
+
 // For pasting: handing the owner a text, taking the previous one back, and
 // watching who asks for it.
 using ClipboardText = std::shared_ptr<const std::string>;

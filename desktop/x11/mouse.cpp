@@ -4,6 +4,7 @@
 #include "desktop/display_scale.h"
 #include "desktop/input.h"
 #include "input_report.h"
+#include "last_click.h"
 #include "x_connection.h"
 
 // Chromium takes a press with the same server time (in milliseconds) as the
@@ -12,13 +13,19 @@
 // nothing selected. So the server holds each press back for 1 ms.
 static constexpr unsigned long pressDelayMilliseconds = 1;
 
+static std::chrono::steady_clock::time_point lastRelease;
+
+std::chrono::steady_clock::time_point LastClickTime() { return lastRelease; }
+
 static bool fakeButton(bool press, bool release) {
     Display* display = SharedDisplay();
     if (display == nullptr) return false;
     bool queued = true;
     if (press) queued = XTestFakeButtonEvent(display, Button1, True, pressDelayMilliseconds) != 0 && queued;
     if (release) queued = XTestFakeButtonEvent(display, Button1, False, CurrentTime) != 0 && queued;
-    return SyncWithoutError(display) && queued;
+    bool done = SyncWithoutError(display) && queued;
+    if (release) lastRelease = std::chrono::steady_clock::now();
+    return done;
 }
 
 bool PlaceCursor(int x, int y) {

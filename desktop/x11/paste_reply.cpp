@@ -3,11 +3,17 @@
 // punctuation and reads forwarded keys with an outdated keymap, but it passes
 // Ctrl+V and never touches the pasted text. A client that does not take the
 // paste gets the reply typed with keys.
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <iostream>
+#include <vector>
 
 #include "client_ping.h"
 #include "clipboard_owner.h"
+#include "desktop/console.h"
 #include "desktop/input.h"
+#include "last_click.h"
 #include "text_conversion.h"
 #include "top_level.h"
 #include "unicode_typing.h"
@@ -17,8 +23,18 @@
 #include <X11/Xlibint.h>
 
 static constexpr const char* unreadPasteLine = "[WARNING]聊天窗口未读取粘贴内容 改为逐字输入\n\n";
-// How long the client has to ask for the text after Ctrl+V.
+// How long an awake client has to ask for the text after Ctrl+V (or after it
+// answers a ping again once it was busy).
 static constexpr auto firstRequestLimit = std::chrono::seconds(1);
+// A client that does not answer pings is busy: its request is waited for
+// this long after Ctrl+V. Typed keys would reach it only when it wakes, read
+// with whatever keymap holds then.
+static constexpr auto busyClientLimit = std::chrono::seconds(10);
+// An answer to a ping later than this comes from a client that was busy.
+static constexpr auto awakeAnswerLimit = std::chrono::milliseconds(100);
+// A GTK client clicked into shortly before may drop a Ctrl+V that comes
+// within milliseconds of the click; a person's hand takes longer.
+static constexpr auto settleAfterClick = std::chrono::milliseconds(50);
 // Chromium asks for the text a dozen times and more per paste, and hangs for
 // seconds if the owner changes the text or goes away meanwhile: the text
 // stays until this long has passed with no request.
@@ -70,7 +86,53 @@ static void warnUnreadPaste() {
     std::cerr << unreadPasteLine << std::flush;
 }
 
-// True unless mayGoOn stopped the reply.
+static void waitForTheClickToSettle() {
+    auto due = LastClickTime() + settleAfterClick;
+    auto now = ClipboardClock::now();
+    if (due > now) WaitMilliseconds(static_cast<std::uint32_t>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1));
+}
+
+namespace {
+enum class PasteTaken { read, unread, stalled };
+}  // namespace
+
+// After Ctrl+V: the client reads the text (read), or answers pings but does
+// not read it within a second (unread), or stays silent for busyClientLimit
+// (stalled; a client that has never answered a ping counts as unread then).
+static PasteTaken waitForTheClientsRead(Display* display, const std::function<bool(Window)>& fromClient) {
+    const auto start = ClipboardClock::now();
+    const auto giveUp = start + busyClientLimit;
+    auto requestBy = start + firstRequestLimit;
+    const std::vector<Window> targets = FindPingTargets(display);
+    bool wasBusy = false;
+    bool everBusy = false;
+    for (;;) {
+        if (WaitForClipboardRequest(fromClient, (std::min)(requestBy, giveUp))) return PasteTaken::read;
+        if (targets.empty()) return PasteTaken::unread;
+        const auto pinged = ClipboardClock::now();
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - pinged);
+        PingRound round = PingTargets(display, targets, (std::max)(left, std::chrono::milliseconds(1)));
+        // A request that came during the ping.
+        if (WaitForClipboardRequest(fromClient, ClipboardClock::now())) return PasteTaken::read;
+        // An awake client answers at once; a late answer comes from a client
+        // that was busy until now and has the Ctrl+V still before it.
+        wasBusy = wasBusy || ClipboardClock::now() - pinged > awakeAnswerLimit;
+        if (round.answered) {
+            if (!wasBusy) return PasteTaken::unread;
+            // Awake again: it handles the Ctrl+V now, and gets its second.
+            wasBusy = false;
+            requestBy = ClipboardClock::now() + firstRequestLimit;
+            continue;
+        }
+        wasBusy = true;
+        everBusy = everBusy || round.busy;
+        if (ClipboardClock::now() >= giveUp) return everBusy ? PasteTaken::stalled : PasteTaken::unread;
+    }
+}
+
+// True unless mayGoOn stopped the reply, the desktop refused Ctrl+V or the
+// client stalled.
 static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn) {
     auto pasted = std::make_shared<const std::string>(pastableText(text));
     if (pasted->empty()) return true;
@@ -81,21 +143,33 @@ static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn) {
         restore.now();
         return TypeUnicodeText(text, mayGoOn);
     }
+    waitForTheClickToSettle();
     if (mayGoOn != nullptr && !(*mayGoOn)()) return false;
     // Every window of one client has the client's resource base: the chat
     // client asks through a window of its own, and clipboard managers (fcitx5
     // has one built in) read every new clipboard through theirs.
     const XID mask = display->resource_mask;
-    const Window client = KeyboardFocusWindow(display) & ~mask;
+    const Window focused = KeyboardFocusWindow(display);
+    const Window client = focused & ~mask;
     auto fromClient = [client, mask](Window requestor) { return client != None && (requestor & ~mask) == client; };
+    if (focused != None) KeepOwnTextFromChatClient(focused, mask);
     if (!SimulateHotkey(KeyControl, KeyV)) {
         restore.now();
         return false;
     }
-    if (!WaitForClipboardRequest(fromClient, ClipboardClock::now() + firstRequestLimit)) {
+    switch (waitForTheClientsRead(display, fromClient)) {
+    case PasteTaken::read:
+        break;
+    case PasteTaken::unread:
         restore.now();
         warnUnreadPaste();
         return TypeUnicodeText(text, mayGoOn);
+    case PasteTaken::stalled:
+        // The placeholder goes back first, and the client is refused it: a
+        // Ctrl+V it handles when it wakes pastes nothing.
+        restore.now();
+        WarnStalledClientOnce();
+        return false;
     }
     WaitForClipboardQuiet(quietAfterRequests, ClipboardClock::now() + quietLimit);
     // The client has read the text; its answer to the ping shows that it has

@@ -78,3 +78,13 @@ std::string GetPixelColorHex(int x, int y) {
     std::snprintf(text, sizeof text, "#%02X%02X%02X", red, green, blue);
     return text;
 }
+
+// A compositing manager owns the selection _NET_WM_CM_S<screen> while it runs.
+bool CompositingManagerRuns() {
+    Display* display = SharedDisplay();
+    if (display == nullptr) return false;
+    char name[32];
+    std::snprintf(name, sizeof name, "_NET_WM_CM_S%d", DefaultScreen(display));
+    Atom selection = XInternAtom(display, name, False);
+    return selection != None && XGetSelectionOwner(display, selection) != None;
+}

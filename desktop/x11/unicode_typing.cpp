@@ -7,6 +7,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <iostream>
 
 #include "client_ping.h"
@@ -28,6 +29,10 @@ struct TypingKeys {
     KeyCode end = 0;
 };
 }  // namespace
+
+// A client that has answered pings before and then stops is stalled: it
+// would read the keys queued for it with whatever keymap holds when it wakes.
+static constexpr auto stalledClientLimit = std::chrono::seconds(10);
 
 static constexpr const char* unansweredPingLine =
     "[WARNING]目标窗口未在100ms内响应同步请求 输入的文字可能有误\n\n";
@@ -117,9 +122,10 @@ static void warnUnansweredPingOnce() {
     std::cerr << unansweredPingLine << std::flush;
 }
 
-// False when the typing failed; stopped tells whether mayGoOn cut it short or
-// the server refused a batch (the rest would make a garbled text, so typing
-// stops there). A character that no key can give is left out, not a refusal.
+// False when the typing failed; stopped tells whether mayGoOn or a stalled
+// client cut it short, or the server refused a batch (the rest would make a
+// garbled text, so typing stops there). A character that no key can give is
+// left out, not a refusal.
 static bool typeCodePoints(Display* display, const std::u32string& text, const TypingGuard* mayGoOn,
                            bool& stopped) {
     KeyboardMap map;
@@ -144,13 +150,22 @@ static bool typeCodePoints(Display* display, const std::u32string& text, const T
     bool targetsFound = false;
     bool typedSincePing = false;
     bool done = true;
+    // False when the client has stopped answering: the typing stops, and
+    // the reply is held back.
     auto roundTrip = [&] {
         if (!targetsFound) {
             targets = FindPingTargets(display);
             targetsFound = true;
         }
-        if (!PingTargets(display, targets)) warnUnansweredPingOnce();
+        PingRound round = PingTargets(display, targets, stalledClientLimit);
         typedSincePing = false;
+        if (round.busy) {
+            WarnStalledClientOnce();
+            stopped = true;
+            return false;
+        }
+        if (!round.answered) warnUnansweredPingOnce();
+        return true;
     };
 
     std::vector<KeyStroke> strokes;
@@ -170,9 +185,10 @@ static bool typeCodePoints(Display* display, const std::u32string& text, const T
         position = next;
         bool batchDone = true;
         if (!bound.empty()) {
-            if (typedSincePing) roundTrip();
+            // No key is rebound before the client has read the keys of the batch before.
+            if (typedSincePing && !roundTrip()) break;
             batchDone = BindBorrowedKeys(display, loan, bound);
-            roundTrip();
+            if (!roundTrip()) break;
         }
         if (batchDone && !strokes.empty()) {
             bool queued = true;
@@ -188,7 +204,7 @@ static bool typeCodePoints(Display* display, const std::u32string& text, const T
             break;
         }
     }
-    if (borrowed.lent && typedSincePing) roundTrip();
+    if (borrowed.lent && typedSincePing) roundTrip();  // a stalled client stops the reply here too
     done = EndKeyboardLoan(display, loan) && done;
     return done && queuedAround;
 }

@@ -14,6 +14,8 @@ constexpr std::uintptr_t decoyHandle = 0x200;
 static const std::string probeWarning = "[WARNING]消息位置不在校准时的聊天窗口上 跳过\n\n";
 static const std::string inputWarning = "[WARNING]输入框位置不在校准时的聊天窗口上 不发送回复\n\n";
 static const std::string focusWarning = "[WARNING]聊天窗口失去焦点 回复未发送\n\n";
+static const std::string lastingReminder =
+    "[WARNING]聊天窗口已变化或被遮挡 持续60秒 如已移动或重新打开聊天窗口 请重新启动本程序校准\n\n";
 
 class ReplyGuardTest : public GuardedPollingPassTest {
 protected:
@@ -126,6 +128,51 @@ TEST_F(ReplyGuardTest, CoveredProbeSendsNothingAndWarnsAgainOnlyAfterAPassThatCh
     RunPollingPass(settings, state);
     EXPECT_EQ(Count(Transcript(*console), probeWarning), 2u);
     EXPECT_EQ(chat->sentLines, std::vector<std::string>{"我在"});
+}
+
+// A refusal that lasts a minute (a window moved or reopened) is said again
+// with its cure, once; after a pass that the guard lets through, a new
+// refusal gets its own reminder. Both the probe check and the focus check
+// (a reply held back) count.
+TEST_F(ReplyGuardTest, ARefusalThatLastsAMinuteIsRemindedOnceUntilTheGuardPasses) {
+    struct Case {
+        const char* name;
+        std::function<void()> trouble;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"probe covered", [] { Cover({100, 200}); }, [] { Uncover(); }},
+        {"focus elsewhere", [] { StealFocus(0, 1000); }, [] { Sim().foregroundWindow = chatHandle; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ShowChat(std::deque<std::u16string>(400, u"/hello bot"));
+        auto console = CaptureConsole();
+        auto runUntil = [&](std::uint64_t ms) {
+            while (Sim().nowMs < ms) RunPollingPass(settings, state);
+        };
+        const auto chatHook = Sim().onSendInput;
+        c.trouble();
+        const std::uint64_t start = Sim().nowMs;
+        runUntil(start + 59000);
+        EXPECT_EQ(Count(Transcript(*console), lastingReminder), 0u);
+        runUntil(start + 61500);
+        EXPECT_EQ(Count(Transcript(*console), lastingReminder), 1u);
+        runUntil(start + 130000);
+        EXPECT_EQ(Count(Transcript(*console), lastingReminder), 1u);
+        EXPECT_TRUE(chat->sentLines.empty());
+
+        c.end();
+        Sim().onSendInput = chatHook;
+        RunPollingPass(settings, state);
+        ASSERT_FALSE(chat->sentLines.empty());
+        EXPECT_EQ(chat->sentLines[0], "我在");
+        c.trouble();
+        const std::uint64_t again = Sim().nowMs;
+        runUntil(again + 61500);
+        EXPECT_EQ(Count(Transcript(*console), lastingReminder), 2u) << c.name;
+    }
 }
 
 TEST_F(ReplyGuardTest, StoppedInterimLineIsHeldBackWithTheReplyItBelongsTo) {

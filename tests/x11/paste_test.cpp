@@ -6,11 +6,15 @@
 // the reply typed, with one warning.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desktop/clipboard.h"
 #include "desktop/input.h"
+#include "desktop/x11/client_ping.h"
+#include "desktop/x11/x_connection.h"
 #include "mixed_text.h"
 #include "test_window.h"
 #include "x11_test_support.h"
@@ -126,4 +130,102 @@ TEST(PasteFallbackTest, AClientThatIgnoresCtrlVGetsTheReplyTypedWithAWarning) {
     EXPECT_EQ(output.out, "");
     ASSERT_FALSE(clipboardWhileTyping.empty());
     for (const std::string& held : clipboardWhileTyping) EXPECT_EQ(held, placeholder);
+}
+
+static const std::string stalledClientLine = "[WARNING]聊天窗口长时间无响应 回复未发送\n\n";
+
+static TestWindowOptions stallingClient(int milliseconds) {
+    TestWindowOptions client = chatClient(true);
+    client.stallOnPasteMilliseconds = milliseconds;
+    return client;
+}
+
+// A client stalled across Ctrl+V answers no ping, or answers it late: it is
+// busy, not deaf to pastes, and its request is waited for, whether it has
+// answered a ping before or not. Nothing is typed, nothing is said.
+TEST(PasteBusyClientTest, AClientStalledAcrossCtrlVIsWaitedFor) {
+    for (bool answeredBefore : {false, true}) {
+        SCOPED_TRACE(answeredBefore ? "answered a ping before" : "never pinged");
+        TestWindow manager(clipboardManager());
+        TestWindow window(stallingClient(1300));
+        ASSERT_TRUE(manager.ready() && window.ready());
+        if (answeredBefore) {
+            Display* display = SharedDisplay();
+            ASSERT_NE(display, nullptr);
+            ASSERT_TRUE(PingTargets(display, FindPingTargets(display)).answered);
+        }
+        ASSERT_TRUE(CopyTextToClipboard(UTF8ToWide(placeholder)));
+        const std::string reply = "晴 ☀ 25°C 😀👍🏽";
+        CapturedOutput output;
+        EXPECT_TRUE(SendUnicodeTextGuarded(reply, [] { return true; }));
+        output.finish();
+        EXPECT_EQ(window.settledText(), reply);
+        EXPECT_EQ(window.pastes(), 1);
+        EXPECT_EQ(window.endKeys(), 0);
+        EXPECT_EQ(output.err, "");
+    }
+}
+
+// A client that has answered pings before and then stays silent for 10 s:
+// nothing is typed at it, the reply is held back with one warning, and the
+// placeholder that goes back is refused to it, so that the Ctrl+V it handles
+// on waking (asking with CurrentTime) pastes nothing. Other programs and the
+// program's own read still get the placeholder.
+TEST(PasteBusyClientTest, AClientSilentForLongHoldsTheReplyBackAndGetsNoPlaceholder) {
+    TestWindow manager(clipboardManager());
+    TestWindow window(stallingClient(11000));
+    ASSERT_TRUE(manager.ready() && window.ready());
+    Display* display = SharedDisplay();
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(PingTargets(display, FindPingTargets(display)).answered);
+    ASSERT_TRUE(CopyTextToClipboard(UTF8ToWide(placeholder)));
+    CapturedOutput output;
+    EXPECT_FALSE(SendUnicodeTextGuarded("reply", [] { return true; }));
+    output.finish();
+    EXPECT_EQ(output.err, stalledClientLine);
+    EXPECT_EQ(CommandOutput("timeout 5 xclip -o -selection clipboard"), placeholder);
+    EXPECT_TRUE(window.waitFor([&] { return window.refusedPastes() == 1; }, std::chrono::seconds(3)));
+    EXPECT_EQ(window.settledText(), "");
+    EXPECT_EQ(window.pastes(), 0);
+    EXPECT_EQ(window.endKeys(), 0);  // nothing typed
+    Data own = GetClipboardText();
+    EXPECT_TRUE(own.success);
+    EXPECT_EQ(own.message, placeholder);
+}
+
+// A client that drops a Ctrl+V coming within 10 ms of a click gets the
+// paste all the same: the paste waits for the click to settle.
+TEST(PasteBusyClientTest, ACtrlVRightAfterTheClickIsNotDropped) {
+    TestWindowOptions options = chatClient(true);
+    options.dropsPasteAfterClickMilliseconds = 10;
+    TestWindow window(options);
+    ASSERT_TRUE(window.ready());
+    ASSERT_TRUE(CopyTextToClipboard(UTF8ToWide(placeholder)));
+    MoveMouseTo(200, 200);
+    CapturedOutput output;
+    SimulateMouseClick();
+    SendUnicodeText("pasted after the click");
+    output.finish();
+    EXPECT_EQ(window.settledText(), "pasted after the click");
+    EXPECT_EQ(window.pastes(), 1);
+    EXPECT_EQ(output.err, "");
+}
+
+// The server hands a closed client's resource base to the next client that
+// connects: once the chat client has gone, a newcomer is not refused the
+// placeholder for it.
+TEST(PasteBusyClientTest, TheNextClientAfterTheChatClientHasGoneGetsThePlaceholder) {
+    ASSERT_TRUE(CopyTextToClipboard(UTF8ToWide(placeholder)));
+    {
+        TestWindow chat(chatClient(true));
+        ASSERT_TRUE(chat.ready());
+        SendUnicodeText("reply");
+        EXPECT_EQ(chat.settledText(), "reply");
+    }
+    TestWindow next(chatClient(true));
+    ASSERT_TRUE(next.ready());
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the placeholder is back
+    SimulateHotkey(KeyControl, KeyV);
+    EXPECT_TRUE(next.waitFor([&] { return next.pastes() + next.refusedPastes() == 1; }, std::chrono::seconds(3)));
+    EXPECT_EQ(next.settledText(), placeholder);
 }

@@ -140,9 +140,18 @@ void TestWindow::handle(XEvent& event) {
         XFlush(display_);
         return;
     }
-    if (event.type == KeyPress && options_.pastes && (event.xkey.state & ControlMask) != 0 &&
+    if (event.type == ButtonRelease) lastClick_ = std::chrono::steady_clock::now();
+    bool dropped = options_.dropsPasteAfterClickMilliseconds > 0 &&
+                   std::chrono::steady_clock::now() - lastClick_ <
+                       std::chrono::milliseconds(options_.dropsPasteAfterClickMilliseconds);
+    if (event.type == KeyPress && options_.pastes && !dropped && (event.xkey.state & ControlMask) != 0 &&
         XLookupKeysym(&event.xkey, 0) == XK_v) {
-        XConvertSelection(display_, clipboard, utf8, property, window_, event.xkey.time);
+        Time asked = event.xkey.time;
+        if (options_.stallOnPasteMilliseconds > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(options_.stallOnPasteMilliseconds));
+            asked = CurrentTime;
+        }
+        XConvertSelection(display_, clipboard, utf8, property, window_, asked);
         XFlush(display_);
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -167,7 +176,12 @@ void TestWindow::handle(XEvent& event) {
 }
 
 void TestWindow::takePastedText(const XSelectionEvent& event) {
-    if (event.property == None) return;
+    if (event.property == None) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++refusedPastes_;
+        changed_.notify_all();
+        return;
+    }
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
@@ -186,6 +200,11 @@ void TestWindow::takePastedText(const XSelectionEvent& event) {
 int TestWindow::pastes() {
     std::lock_guard<std::mutex> lock(mutex_);
     return pastes_;
+}
+
+int TestWindow::refusedPastes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return refusedPastes_;
 }
 
 std::string TestWindow::text() {
@@ -217,7 +236,7 @@ void TestWindow::clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     text_.clear();
     keys_.clear();
-    presses_ = releases_ = endKeys_ = pastes_ = 0;
+    presses_ = releases_ = endKeys_ = pastes_ = refusedPastes_ = 0;
 }
 
 bool TestWindow::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

@@ -29,6 +29,13 @@ struct TestWindowOptions {
     bool answersPing = true;  // and the event loop answers it
     bool pastes = false;      // Ctrl+V appends the clipboard's UTF-8 text
     bool readsEveryClipboard = false;  // asks for each new clipboard's text and drops it
+    // With pastes: on Ctrl+V the event loop stops this long (no ping answered,
+    // no key read), then asks for the text with CurrentTime, as a stalled
+    // Chromium does.
+    int stallOnPasteMilliseconds = 0;
+    // With pastes: a Ctrl+V that comes within this long of a click is dropped,
+    // as a GTK client clicked into shortly before does.
+    int dropsPasteAfterClickMilliseconds = 0;
 };
 
 class TestWindow {
@@ -48,8 +55,9 @@ public:
     int presses();
     int releases();
     int endKeys();
-    // How many pastes (Ctrl+V) it has taken.
+    // How many pastes (Ctrl+V) it has taken, and how many the clipboard refused.
     int pastes();
+    int refusedPastes();
     void clear();
     // Waits until condition holds, at most timeout.
     bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
@@ -68,6 +76,8 @@ private:
     XIC inputContext_ = nullptr;
     int fixesEventBase_ = 0;
     int pastes_ = 0;
+    int refusedPastes_ = 0;
+    std::chrono::steady_clock::time_point lastClick_;
     bool ready_ = false;
     int wakeFds_[2] = {-1, -1};
     std::thread thread_;

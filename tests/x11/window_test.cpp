@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <X11/Xutil.h>
+
 #include "desktop/display_scale.h"
 #include "desktop/window.h"
 #include "desktop/x11/top_level.h"
@@ -29,15 +31,41 @@ struct Desktop {
         XRaiseWindow(display, window);
         XSync(display, False);
     }
-    // A frame at (x, y) with window inside it, as a reparenting window manager makes it.
-    Window frame(Window window, int x, int y, int width, int height) {
+    // A frame at (x, y) with window inside it (in a wrapper window when
+    // wrapped), as a reparenting window manager makes it.
+    Window frame(Window window, int x, int y, int width, int height, bool wrapped) {
         Window frame = XCreateSimpleWindow(display, root(), x, y, static_cast<unsigned>(width),
                                            static_cast<unsigned>(height), 0, 0, 0x303030);
-        XReparentWindow(display, window, frame, 4, 20);
+        // A decoration beside the client, as title bars are.
+        Window title = XCreateSimpleWindow(display, frame, 0, 0, static_cast<unsigned>(width), 18, 0, 0, 0x505050);
+        XMapWindow(display, title);
+        Window parent = frame;
+        if (wrapped) {
+            parent = XCreateSimpleWindow(display, frame, 4, 20, static_cast<unsigned>(width - 8),
+                                         static_cast<unsigned>(height - 24), 0, 0, 0);
+            XMapWindow(display, parent);
+        }
+        XReparentWindow(display, window, parent, wrapped ? 0 : 4, wrapped ? 0 : 20);
         XMapRaised(display, frame);
         XMapWindow(display, window);
         XSync(display, False);
         return frame;
+    }
+    // The frame gone, its window back on the root where it was, as a window
+    // manager that ends leaves it.
+    void unframe(Window window, Window frame) {
+        XReparentWindow(display, window, root(), 600, 500);
+        XDestroyWindow(display, frame);
+        XMapRaised(display, window);
+        XSync(display, False);
+    }
+    // WM_STATE on window, as a window manager sets it on the windows it manages.
+    void markManaged(Window window) {
+        Atom wmState = XInternAtom(display, "WM_STATE", False);
+        long state[2] = {NormalState, None};
+        XChangeProperty(display, window, wmState, wmState, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(state), 2);
+        XSync(display, False);
     }
 };
 
@@ -80,24 +108,45 @@ TEST_F(WindowTest, TheTopmostWindowUnderAPoint) {
     EXPECT_EQ(GetTopLevelWindowAt({1050, 750}), upperId);
 }
 
-// Under a reparenting window manager the child of the root is the frame: a
-// point on the application's window and its focus both name the frame.
-TEST_F(WindowTest, AFramedWindowIsKnownByItsFrame) {
+// Under a reparenting window manager the child of the root is the frame, and
+// a window manager that restarts or is replaced makes new frames: the
+// application's window (the one with WM_STATE), which keeps its id, is what
+// a point on it and its focus name, directly in the frame or one wrapper deeper.
+TEST_F(WindowTest, AFramedWindowIsKnownByTheApplicationsWindowThroughANewFrame) {
     TestWindow client(TestWindowOptions{.x = 0, .y = 0, .width = 300, .height = 200});
     ASSERT_TRUE(client.ready());
-    Window frame = desktop.frame(client.window(), 600, 500, 308, 224);
     Window inner = XCreateSimpleWindow(desktop.display, client.window(), 10, 10, 50, 50, 0, 0, 0xFFFFFF);
     XMapWindow(desktop.display, inner);
-    XSync(desktop.display, False);
+    desktop.markManaged(client.window());
 
-    EXPECT_EQ(GetTopLevelWindowAt({602, 502}), frame);  // the frame's border
-    EXPECT_EQ(GetTopLevelWindowAt({700, 600}), frame);  // the application's window
-    EXPECT_EQ(GetTopLevelWindowAt({620, 535}), frame);  // a window inside it
-    for (Window focus : {frame, client.window(), inner}) {
-        desktop.focus(focus);
-        EXPECT_EQ(GetFocusedTopLevelWindow(), frame) << focus;
+    struct Case {
+        const char* name;
+        bool wrapped;  // the window manager puts a wrapper between frame and client
+    };
+    for (const Case& entry : {Case{"first frame", false}, Case{"after a restart", false}, Case{"wrapped", true}}) {
+        Window frame = desktop.frame(client.window(), 600, 500, 308, 224, entry.wrapped);
+        EXPECT_EQ(GetTopLevelWindowAt({602, 502}), client.window()) << entry.name;  // the frame's border
+        EXPECT_EQ(GetTopLevelWindowAt({700, 600}), client.window()) << entry.name;  // the application's window
+        EXPECT_EQ(GetTopLevelWindowAt({620, 535}), client.window()) << entry.name;  // a window inside it
+        for (Window focus : {frame, client.window(), inner}) {
+            desktop.focus(focus);
+            EXPECT_EQ(GetFocusedTopLevelWindow(), client.window()) << entry.name << " " << focus;
+        }
+        desktop.unframe(client.window(), frame);
     }
-    // The frame goes with the test's connection, after the client window.
+}
+
+// Where nothing carries WM_STATE (no window manager runs, or a frame whose
+// window manager does not set it), the child of the root is the identity.
+TEST_F(WindowTest, WithoutWmStateTheChildOfTheRootIsTheIdentity) {
+    TestWindow client(TestWindowOptions{.x = 0, .y = 0, .width = 300, .height = 200});
+    ASSERT_TRUE(client.ready());
+    Window frame = desktop.frame(client.window(), 600, 500, 308, 224, false);
+    EXPECT_EQ(GetTopLevelWindowAt({700, 600}), frame);
+    desktop.focus(client.window());
+    EXPECT_EQ(GetFocusedTopLevelWindow(), frame);
+    desktop.unframe(client.window(), frame);
+    EXPECT_EQ(GetTopLevelWindowAt({700, 600}), client.window());
 }
 
 // The identity under the input point must equal the focus only while that
@@ -146,10 +195,11 @@ TEST_F(WindowTest, AWindowThatIsGoneIsNoTopLevelWindow) {
     EXPECT_EQ(GetTopLevelWindowAt({1250, 1000}), unknownWindow);
 }
 
-// Weston frames Xwayland's windows itself; the runner names its Xwayland display.
-TEST(XwaylandWindowTest, AWindowIsKnownByWestonsFrame) {
+// Weston frames Xwayland's windows itself and sets WM_STATE on them; the
+// runner names its Xwayland display.
+TEST(XwaylandWindowTest, AWindowIsKnownByItsOwnIdInsideWestonsFrame) {
     const char* display = std::getenv("TESSUVO_XWAYLAND_DISPLAY");
     if (display == nullptr || *display == '\0') GTEST_SKIP() << "no Xwayland display (run tools/run-x11-tests.sh)";
     std::string output = CommandOutput(std::string("DISPLAY=") + display + " " X11_HELPER " framed-window 2>&1");
-    EXPECT_EQ(output, "at-window frame\nat-nothing unknown\n");
+    EXPECT_EQ(output, "at-window window\nat-nothing unknown\n");
 }

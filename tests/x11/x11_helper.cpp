@@ -137,7 +137,7 @@ static int chatWindow() {
 }
 
 // Under a reparenting window manager (Weston's for Xwayland) the window under
-// a point is the frame. Prints what stands at the window and off it:
+// a point is the application's window inside the frame. Prints what stands at the window and off it:
 // "unknown", "frame", "window" or "other". (Weston hands the X focus to the
 // window that has its own keyboard focus, which a headless Weston gives none.)
 static int framedWindow() {

@@ -269,9 +269,12 @@ def run(args, desktop=S, desktop_name="under Wine", long_value=None, extra_steps
             errors, end = errors + session.stderr.text()[end:start], stop
         errors += session.stderr.text()[end:]
         # A copy gesture that came while the window was still showing a reply
-        # copied nothing: warned, not read.
+        # copied nothing: warned, not read. And what a desktop's own trouble
+        # may print (see its tolerated_errors).
         copies_failed = errors.count(E.COPY_FAILED)
         errors = errors.replace(E.COPY_FAILED, "")
+        for tolerated in getattr(desktop, "tolerated_errors", ()):
+            errors = errors.replace(tolerated, "")
         results.check(errors == "", f"nothing else on standard error ({copies_failed} copies that copied nothing)",
                       f"  stderr {show(errors)}")
         results.check(session.tessuvo.poll() is None, "the responder still runs")

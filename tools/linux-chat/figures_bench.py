@@ -95,11 +95,13 @@ class ChatBench:
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT)
         self.results = queue.Queue()
+        self.lines = []  # everything it printed, the desktop layer's log included
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
         for raw in self.process.stdout:
             line = raw.decode("utf-8", "replace").rstrip("\n")
+            self.lines.append(line)
             if line.startswith("result "):
                 self.results.put(line.split()[1:])
         self.results.put(None)

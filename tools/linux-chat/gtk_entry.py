@@ -3,8 +3,9 @@
 entry at the top-left corner of the screen; Enter "sends" the entry's text,
 appended to TRANSCRIPT as a ">> " line in the chat page's format, and empties
 the entry. Prints "ready X Y" (the entry's centre on the screen) once shown.
+--ignore-paste makes it a client that does not paste: Ctrl+V does nothing.
 
-    gtk_entry.py TRANSCRIPT
+    gtk_entry.py TRANSCRIPT [--ignore-paste]
 """
 
 import sys
@@ -12,7 +13,7 @@ import sys
 import gi
 
 gi.require_version("Gtk", "3.0")
-from gi.repository import GLib, Gtk  # noqa: E402
+from gi.repository import Gdk, GLib, Gtk  # noqa: E402
 
 import chat_server  # noqa: E402
 
@@ -39,7 +40,12 @@ def main():
         print(f"ready {origin.x + x} {origin.y + y}", flush=True)
         return False
 
+    def ignore_paste(widget, event):
+        return bool(event.state & Gdk.ModifierType.CONTROL_MASK) and Gdk.keyval_to_lower(event.keyval) == Gdk.KEY_v
+
     entry.connect("activate", send)
+    if "--ignore-paste" in sys.argv[2:]:
+        entry.connect("key-press-event", ignore_paste)
     window.connect("destroy", Gtk.main_quit)
     window.show_all()
     GLib.timeout_add(500, shown)

@@ -6,10 +6,13 @@ the 500-character reply is the typing test text (Chinese, ASCII, accented
 Latin capitals, 38 emoji outside the BMP), which must arrive exactly.
 
     linux_conversation_test.py [--binary build/linux/tessuvo] [--out-dir DIR]
-                               [--xwayland] [--modes LIST] [--short] [--live]
+                               [--xwayland] [--modes LIST] [--stalls] [--short] [--live]
 
 --xwayland runs the chat page under Xwayland in Weston, nested in Xvfb (a
-Wayland desktop); --modes makes the page as hard as real clients (a comma
+Wayland desktop); --stalls stops the whole browser (SIGSTOP, SIGCONT) for
+about 1.3 s as each reply begins and for 0.3-1.5 s at random in between, and
+then judges the replies only (exact, once, never the placeholder) and
+standard error (where a clipboard read from the stopped browser may fail); --modes makes the page as hard as real clients (a comma
 list of slow-copy, hover, plain; see page.html); --short plays a few messages
 only; --live copies the responder's console to ours as it arrives. After the
 common conversation come a message that wraps over four lines and, in the
@@ -18,18 +21,21 @@ N failed"; the exit status is non-zero when a check failed.
 """
 
 import argparse
+import os
 import signal
 import sys
+import threading
 from pathlib import Path
 from types import SimpleNamespace
 
+import client_stalls
 import linux_session as L
 
 import conversation_test  # noqa: E402 - found through linux_session's path
 import expected as E  # noqa: E402
 import session as S  # noqa: E402
 
-PAGE_MODES = ("slow-copy", "hover", "plain")
+PAGE_MODES = ("slow-copy", "hover", "plain", "drop-paste")
 # Five lines in a bubble, the last one after a line break: a browser's own
 # triple click selects only the paragraph under the pointer, the last one at
 # the probe point, where the page selects the whole bubble. Read in part, the
@@ -95,7 +101,32 @@ def play_plain_in_plain_view(session, results, step, cursor, leftover_pass):
     return len(segment) + cursor, ""
 
 
-def desktop_for(binary, mode, page_modes=()):
+REPLY_BEGINS = "[INFO]根据指令库自动回复\n"
+MAIN_ENTERED = "[INFO]进入主函数"
+
+
+def play_command_stalled(session, results, step, cursor, leftover_pass):
+    """With the browser stopped now and then the console holds extra passes:
+    judged are the replies, exact and once, and that none holds the placeholder."""
+    before = len(S.sent_lines(session))
+    S.send_message(session, step.message)
+    conversation_test.check_replies(session, results, step, before)
+    sent = S.sent_lines(session)[before:]
+    results.check(not any(E.PLACEHOLDER in line for line in sent) or any(E.PLACEHOLDER in r for r in step.replies),
+                  f"no placeholder in the reply to {step.message[:40]!r}", f"  sent {conversation_test.show(sent)}")
+    return len(session.stdout.text()), ""
+
+
+def play_plain_stalled(session, results, step, cursor, leftover_pass):
+    before = len(S.sent_lines(session))
+    S.send_message(session, step.message)
+    S.wait_until(lambda: session.stdout.text()[cursor:].count(E.skip_pass(step.message)) >= 2, 30,
+                 f"two skipped passes of {step.message!r}")
+    results.check(len(S.sent_lines(session)) == before, f"{step.message!r} skipped, nothing sent")
+    return len(session.stdout.text()), ""
+
+
+def desktop_for(binary, mode, page_modes=(), stalls=False):
     """The conversation test's view of a Linux desktop session."""
     desktop = SimpleNamespace(
         new_session=lambda build_dir, out_dir, echo=False: L.new_session(binary, out_dir, echo=echo, mode=mode,
@@ -103,6 +134,30 @@ def desktop_for(binary, mode, page_modes=()):
         open_desktop=L.open_desktop, screenshot=L.screenshot, stop_session=L.stop_session)
     if "plain" in page_modes:
         desktop.play_command, desktop.play_plain = play_command_in_plain_view, play_plain_in_plain_view
+    if stalls:
+        def open_desktop(session):
+            L.open_desktop(session)
+            session.stalls = client_stalls.ClientStalls(
+                os.getpgid(session.chromium.pid), lambda: session.stdout.text().count(REPLY_BEGINS))
+
+            # Armed once the responder runs its cycle: the calibration is an operator's.
+            def arm():
+                S.wait_until(lambda: session.stdout is not None and MAIN_ENTERED in session.stdout.text(), 120,
+                             "the polling cycle")
+                session.stalls.armed.set()
+            threading.Thread(target=arm, daemon=True).start()
+
+        def stop_session(session):
+            if getattr(session, "stalls", None) is not None:
+                session.stalls.end()
+                print(f"browser stops: {session.stalls.summary()}", flush=True)
+            L.stop_session(session)
+        desktop.open_desktop, desktop.stop_session = open_desktop, stop_session
+        desktop.play_command, desktop.play_plain = play_command_stalled, play_plain_stalled
+        # A copy read that meets the browser stopped (it owns the clipboard
+        # after Ctrl+C) fails as any read from a silent owner does; the pass
+        # ends and a later one answers. No paste or typing warning may show.
+        desktop.tolerated_errors = ("[ERROR]无法打开剪贴板\n\n", "[ERROR]读取剪贴板超时\n\n")
     return desktop
 
 
@@ -114,6 +169,7 @@ def main():
     parser.add_argument("--out-dir", default=None)
     parser.add_argument("--xwayland", action="store_true")
     parser.add_argument("--modes", default="")
+    parser.add_argument("--stalls", action="store_true")
     parser.add_argument("--short", action="store_true")
     parser.add_argument("--live", action="store_true")
     args = parser.parse_args()
@@ -127,10 +183,11 @@ def main():
     args.build_dir = str(binary.parent)
     if args.out_dir is None:
         folder = "linux-conversation-xwayland" if args.xwayland else "linux-conversation"
-        args.out_dir = str(L.ROOT / "build" / "-".join([folder, *page_modes]))
+        args.out_dir = str(L.ROOT / "build" / "-".join([folder, *page_modes, *(["stalls"] if args.stalls else [])]))
     name = ("under Xwayland in Weston" if args.xwayland else "on X11") + "".join(f", {m}" for m in page_modes)
+    name += ", browser stopped now and then" if args.stalls else ""
     conversation_test.INTERVAL_MS = INTERVAL_MS
-    results = conversation_test.run(args, desktop_for(binary, mode, page_modes), name,
+    results = conversation_test.run(args, desktop_for(binary, mode, page_modes, args.stalls), name,
                                     long_value=E.typing_test_text(), extra_steps=extra_steps(page_modes))
     print(f"{results.passed} passed, {results.failed} failed")
     return 1 if results.failed else 0

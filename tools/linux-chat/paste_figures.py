@@ -86,12 +86,17 @@ def open_chromium(session, kind):
         L.open_page(session)
 
 
-def open_gtk_entry(session, kind):
+def open_gtk_entry(session, kind, ignore_paste=False, own_group=False):
+    """The GTK3 entry on a new display (in a process group of its own with
+    own_group, to be stopped as a whole); returns its process."""
     L._start_xvfb(session)
     if kind:
         IM.start(session, kind)
     # The system's Python, which has PyGObject (python3-gi), whatever runs this script.
-    entry = S._start_process(session, "gtk-entry", ["/usr/bin/python3", str(HERE / "gtk_entry.py"), str(session.transcript)],
+    args = ["/usr/bin/python3", str(HERE / "gtk_entry.py"), str(session.transcript)]
+    if ignore_paste:
+        args.append("--ignore-paste")
+    entry = S._start_process(session, "gtk-entry", args, start_new_session=own_group,
                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
     ready, _, _ = select.select([entry.stdout], [], [], 30)
     line = entry.stdout.readline().decode() if ready else ""
@@ -101,6 +106,7 @@ def open_gtk_entry(session, kind):
     time.sleep(0.5)
     if kind:
         require_key_path(session)
+    return entry
 
 
 def measure(args, text, text_file, client, kind):
