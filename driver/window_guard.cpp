@@ -56,6 +56,6 @@ bool FocusStays(const CalibrationSettings& settings, GuardWarnings& warned) {
 
 bool MessageWindowFocused(const CalibrationSettings& settings, GuardWarnings& warned) {
     if (settings.messageWindow == unknownWindow) return true;
-    return check(settings.messageWindow, GetFocusedTopLevelWindow(), warned.messageFocus,
+    return check(settings.messageWindow, GetFocusedTopLevelWindow(), warned.messageFocus, warned.lasting,
                  "[WARNING]聊天窗口不在前台 未复制消息\n\n");
 }
