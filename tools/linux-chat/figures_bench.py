@@ -247,7 +247,11 @@ def short_replies(session, args, interval_ms, exchanges=(("/hello bot", "我在"
 
 
 def responder_figures(session, args):
-    rows, intact = short_replies(session, args, IDLE_INTERVAL_MS)
+    # The same command again before a pass has seen its reply would look like
+    # a reply that never reached the chat (the responder pauses a command it
+    # has answered on three passes in a row): the next one waits a whole
+    # interval, so that a pass sees the reply in between.
+    rows, intact = short_replies(session, args, IDLE_INTERVAL_MS, settle=IDLE_INTERVAL_MS / 1000 + 0.4)
     own = [m.own for m in rows]
     print(f"\nown overhead of a short reply (\"/hello bot\" -> \"我在\", {len(rows)} replies) above the "
           f"{rows[0].fixed:.0f} ms of fixed pauses: median {statistics.median(own):.1f} ms, "
