@@ -12,6 +12,7 @@
 #include "desktop/console.h"
 #include "desktop/input.h"
 #include "desktop/screen.h"
+#include "desktop/trailing_line_breaks.h"
 #include "window_guard.h"
 
 // "顶替": left on the clipboard after every read and every copy that copied
@@ -55,9 +56,9 @@ static void WarnOnce(bool& warned, const char* warning) {
     warned = true;
 }
 
-static std::string WithoutTrailingLineBreaks(const std::string& text) {
-    const std::size_t end = text.find_last_not_of("\r\n");
-    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+static std::string WithoutTrailingLineBreaks(std::string text) {
+    removeTrailingLineBreaks(text);
+    return text;
 }
 
 // A client may show the responder's own reply where incoming messages show;

@@ -122,6 +122,26 @@ def check_replies(session, results, step, before):
                   f"  expected {show(step.replies)}\n  sent     {show(sent)}")
 
 
+def play_late_copies(session, results, label, late_event):
+    """A few commands against a client whose copy now and then lands after
+    the responder's wait (its window logs each such copy as `late_event`):
+    every command answered once, and nothing on standard error but the
+    warnings of the copies that came too late."""
+    steps = [Step("/hello bot", ["我在"], "answered once"),
+             Step("/setPassphrase 天气&晴天 ☀️", [E.SET_OK], "answered once"),
+             Step("/天气", ["晴天 ☀️"], "answered once"),
+             Step("/rmPassphrase 天气", [E.REMOVED], "answered once")]
+    for step in steps:
+        before = len(S.sent_lines(session))
+        S.send_message(session, step.message)
+        check_replies(session, results, step, before)
+    late = [e for e in S.read_events(session) if e.kind == late_event]
+    errors = session.stderr.text()
+    results.check(late and errors.count(E.COPY_FAILED) >= 1 and errors.replace(E.COPY_FAILED, "") == "",
+                  f"{label}: copies landed after the wait and were warned, nothing else on standard error",
+                  f"  {len(late)} late copies\n  stderr {show(errors)}")
+
+
 def play_command(session, results, step, cursor, leftover_pass):
     before = len(S.sent_lines(session))
     appeared_at = S.send_message(session, step.message)

@@ -167,19 +167,7 @@ def play_late_copy(args, results):
     session = None
     try:
         session, _ = open_chat(args, "late-copy", ("--late-copy",), chat_exe="tessuvo-demo-chat.exe")
-        steps = [C.Step("/hello bot", ["我在"], "answered once"),
-                 C.Step("/setPassphrase 天气&晴天 ☀️", [E.SET_OK], "answered once"),
-                 C.Step("/天气", ["晴天 ☀️"], "answered once"),
-                 C.Step("/rmPassphrase 天气", [E.REMOVED], "answered once")]
-        for step in steps:
-            before = len(S.sent_lines(session))
-            S.send_message(session, step.message)
-            C.check_replies(session, results, step, before)
-        late = [e for e in S.read_events(session) if e.kind == "copy-later"]
-        errors = session.stderr.text()
-        results.check(late and errors.count(E.COPY_FAILED) >= 1 and errors.replace(E.COPY_FAILED, "") == "",
-                      "late-copy: copies landed after the wait and were warned, nothing else on standard error",
-                      f"  {len(late)} late copies\n  stderr {C.show(errors)}")
+        C.play_late_copies(session, results, "late-copy", "copy-later")
         results.check(session.tessuvo.poll() is None, "late-copy: the responder still runs")
     except (S.HarnessError, OSError, ValueError) as error:
         results.check(False, "late-copy: the case ran to its end", f"  {error}")

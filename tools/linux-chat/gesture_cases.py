@@ -31,7 +31,6 @@ from pathlib import Path
 import linux_session as L
 
 import conversation_test as C  # noqa: E402 - found through linux_session's path
-import expected as E  # noqa: E402
 import session as S  # noqa: E402
 
 # Chromium counts a press within 500 ms of the last as the next click of a
@@ -81,20 +80,8 @@ def play_late_copy(args, results):
     mode = "late-copy"
     session = None
     try:
-        session, cursor = open_page(args, mode)
-        steps = [C.Step("/hello bot", ["我在"], "answered once"),
-                 C.Step("/setPassphrase 天气&晴天 ☀️", [E.SET_OK], "answered once"),
-                 C.Step("/天气", ["晴天 ☀️"], "answered once"),
-                 C.Step("/rmPassphrase 天气", [E.REMOVED], "answered once")]
-        for step in steps:
-            before = len(S.sent_lines(session))
-            S.send_message(session, step.message)
-            C.check_replies(session, results, step, before)
-        late = [e for e in S.read_events(session) if e.kind == "slow-copy"]
-        errors = session.stderr.text()
-        results.check(late and errors.count(E.COPY_FAILED) >= 1 and errors.replace(E.COPY_FAILED, "") == "",
-                      f"{mode}: copies landed after the wait and were warned, nothing else on standard error",
-                      f"  {len(late)} late copies\n  stderr {C.show(errors)}")
+        session, _ = open_page(args, mode)
+        C.play_late_copies(session, results, mode, "slow-copy")
         results.check(session.tessuvo.poll() is None, f"{mode}: the responder still runs")
     except (S.HarnessError, OSError, ValueError) as error:
         results.check(False, f"{mode}: the case ran to its end", f"  {error}")
