@@ -87,7 +87,9 @@ void paintChat(HDC dc, const ChatState& chat) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0xFF, 0xFF, 0xFF));
     RECT title{16, 0, WindowWidth - 16, HeaderHeight};
-    const wchar_t* caption = L"Tessuvo demo chat  \x00B7  \x6F14\x793A\x804A\x5929\x7A97\x53E3";
+    const wchar_t* caption = chat.title.empty()
+                                 ? L"Tessuvo demo chat  \x00B7  \x6F14\x793A\x804A\x5929\x7A97\x53E3"
+                                 : chat.title.c_str();
     DrawTextW(dc, caption, -1, &title, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
 
     fill(dc, RECT{0, MessageAreaBottom, WindowWidth, MessageAreaBottom + 1}, RGB(0xD0, 0xD0, 0xD0));

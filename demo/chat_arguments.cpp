@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdlib>
+
 ChatArguments readChatArguments() {
     ChatArguments read;
     int count = 0;
@@ -13,6 +15,8 @@ ChatArguments readChatArguments() {
         if (name == L"--inbox" && hasValue) read.inbox = arguments[++i];
         else if (name == L"--transcript" && hasValue) read.transcript = arguments[++i];
         else if (name == L"--events" && hasValue) read.events = arguments[++i];
+        else if (name == L"--left" && hasValue) read.left = _wtoi(arguments[++i]);
+        else if (name == L"--title" && hasValue) read.title = arguments[++i];
         else read.flags.insert(name);
     }
     if (arguments != nullptr) LocalFree(arguments);

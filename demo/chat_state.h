@@ -43,6 +43,8 @@ struct ChatState {
     std::wstring inboxDirectory;
     ChatLogFiles log;
     HWND window = nullptr;
+    int left = 0;                 // the window's left edge on the screen
+    std::wstring title;           // shown in the header; empty: the demo's own
     HWND inputBox = nullptr;
     HFONT font = nullptr;
 };

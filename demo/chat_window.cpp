@@ -229,9 +229,10 @@ HWND openChatWindow(HINSTANCE instance, ChatState& chat) {
     windowClass.lpszClassName = L"TessuvoDemoChat";
     if (RegisterClassExW(&windowClass) == 0) return nullptr;
 
-    // A popup has no frame, so window and screen coordinates coincide.
-    HWND window = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"Tessuvo demo chat", WS_POPUP, 0,
-                                  0, WindowWidth, WindowHeight, nullptr, nullptr, instance, &chat);
+    // A popup has no frame: screen coordinates are window ones moved by the left edge.
+    const wchar_t* title = chat.title.empty() ? L"Tessuvo demo chat" : chat.title.c_str();
+    HWND window = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, title, WS_POPUP, chat.left, 0,
+                                  WindowWidth, WindowHeight, nullptr, nullptr, instance, &chat);
     if (window == nullptr) return nullptr;
     chat.window = window;
     chat.inputBox = createInputBox(window, chat);
@@ -241,8 +242,8 @@ HWND openChatWindow(HINSTANCE instance, ChatState& chat) {
     SetTimer(window, InboxTimer, InboxPollMilliseconds, nullptr);
     chat.random = GetTickCount() | 1u;
     logEvent(chat.log, "ready",
-             "probe=" + std::to_string(ProbePoint.x) + "," + std::to_string(ProbePoint.y) +
-                 " input=" + std::to_string(InputPoint.x) + "," + std::to_string(InputPoint.y) +
+             "probe=" + std::to_string(chat.left + ProbePoint.x) + "," + std::to_string(ProbePoint.y) +
+                 " input=" + std::to_string(chat.left + InputPoint.x) + "," + std::to_string(InputPoint.y) +
                  " bubble=" + colourText(IncomingColour) + " background=" + colourText(BackgroundColour) +
                  " hover=" + colourText(HoverIncomingColour) + " seed=" + std::to_string(chat.random));
     return window;

@@ -4,8 +4,11 @@
 // it, a click focuses the input box and Enter sends its line.
 //
 //   tessuvo-demo-chat.exe [--inbox DIR] [--transcript FILE] [--events FILE]
+//                         [--left PIXELS] [--title TEXT]
 //                         [--slow-copy] [--late-copy] [--hover] [--plain-view] [--call-decoy]
 //
+// --left puts the window's left edge there (0 by default) and --title names
+// it, so that several chats can sit side by side on one screen.
 // DIR is polled for "*.msg" files, each one incoming message. FILE paths get
 // the transcript and the timestamped event log. The flags make it behave like
 // harder real clients (see ChatModes); --call-decoy works with a running
@@ -24,6 +27,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     ChatState chat;
     const ChatArguments arguments = readChatArguments();
     chat.inboxDirectory = arguments.inbox;
+    chat.left = arguments.left;
+    chat.title = arguments.title;
     chat.modes.slowCopy = arguments.flags.count(L"--slow-copy") != 0;
     chat.modes.hover = arguments.flags.count(L"--hover") != 0;
     chat.modes.plainView = arguments.flags.count(L"--plain-view") != 0;

@@ -75,6 +75,8 @@ class Session:
     transcript_offset: int = 0
     chat_flags: tuple = ()  # the demo window's modes, e.g. ("--slow-copy",)
     decoys_started: int = 0
+    screen: str = "1280x1024"  # the Xvfb screen's size
+    shot_area: str = "800x600+0+0"  # what screenshot() keeps of the screen
 
 
 def wine_path(path):
@@ -234,7 +236,7 @@ def _start_xvfb(session):
     for number in _free_display():
         log = open(session.out_dir / "xvfb.log", "wb")
         process = subprocess.Popen(
-            ["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-noreset", "-nolisten", "tcp"],
+            ["Xvfb", f":{number}", "-screen", "0", f"{session.screen}x24", "-noreset", "-nolisten", "tcp"],
             stdout=log, stderr=subprocess.STDOUT)
         log.close()
         deadline = time.monotonic() + 10
@@ -270,7 +272,7 @@ def screenshot(session, name):
     """Saves the chat window's part of the screen; never fails the run."""
     path = session.out_dir / f"{name}.png"
     try:
-        subprocess.run(["import", "-display", f":{session.display}", "-window", "root", "-crop", "800x600+0+0",
+        subprocess.run(["import", "-display", f":{session.display}", "-window", "root", "-crop", session.shot_area,
                         str(path)], env=session.env, timeout=20, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return path
@@ -315,7 +317,24 @@ def open_desktop(session):
     _start_xvfb(session)
     session.wine_started = True
     _prepare_prefix(session)
+    open_chat(session)
 
+
+def join_desktop(host, out_dir, chat_flags=()):
+    """A second session on `host`'s desktop (its display and Wine prefix),
+    with its own files, chat window (started with `chat_flags`, e.g. a
+    position) and tessuvo.exe. Stop it before the host: stop_session() of
+    the host ends the desktop."""
+    session = Session(out_dir=out_dir, build_dir=host.build_dir, env=dict(host.env), display=host.display,
+                      echo=host.echo, prefix=host.prefix, chat_flags=tuple(chat_flags), demo_exe=host.demo_exe,
+                      tessuvo_exe=host.tessuvo_exe, screen=host.screen, shot_area=host.shot_area)
+    lay_out_files(session)
+    open_chat(session)
+    return session
+
+
+def open_chat(session):
+    """The demo window, then tessuvo.exe with its console piped, on the session's desktop."""
     # The demo window first: Wine's very first SetCursorPos may do nothing
     # before a Wine window exists.
     with open(session.out_dir / "demo-console.log", "wb") as demo_log:
@@ -343,14 +362,24 @@ def write_stdin(session, text):
 
 def send_message(session, text, timeout=20):
     """Makes `text` appear as a new incoming bubble; returns the demo's time of it."""
+    return wait_appeared(session, post_message(session, text), text, timeout)
+
+
+def post_message(session, text):
+    """Hands `text` to the chat window, which shows it within its inbox poll;
+    returns what wait_appeared() needs. Every earlier message must have
+    appeared already."""
     session.messages_sent += 1
     name = f"{session.messages_sent:06d}"
     temporary = session.inbox / f"{name}.tmp"
-    # Every earlier message has appeared already; this one's event comes later.
     seen = len(read_events(session))
     temporary.write_bytes(text.encode("utf-8"))
     os.rename(temporary, session.inbox / f"{name}.msg")
+    return seen
 
+
+def wait_appeared(session, seen, text, timeout=20):
+    """The demo's time of the message posted at event count `seen`."""
     def appeared():
         return next((e for e in read_events(session)[seen:] if e.kind == "appear"), None)
 
