@@ -6,15 +6,17 @@
 # then a conversation under each of the window's harder modes (slow copy,
 # hover, plain view), against the RichEdit chat window (with and without
 # the paragraph mark on a copy), and the gesture cases against the RichEdit
-# chat window (injected input dropped, Ctrl+Enter sends). Then the latency
+# chat window (injected input dropped, Ctrl+Enter sends), and two instances
+# answering two chat windows on one desktop. Then the latency
 # benchmark, with and without the slow copy, which prints figures and fails
 # only when a reply comes out wrong or it cannot run. Builds what it needs in build/windows (not in a BUILD_DIR given).
 #   tools/run-conversation-test.sh [BUILD_DIR]
 # BUILD_DIR: build/windows by default, or $WINDOWS_BUILD_DIR. Set
-# SKIP_LATENCY_BENCHMARK=1 to leave out the benchmark, SKIP_CLIENT_MODES=1 to
+# SKIP_LATENCY_BENCHMARK=1 to leave out the benchmark (and the two-instance
+# test's figures of one instance at a time), SKIP_CLIENT_MODES=1 to
 # leave out the modes, SKIP_RICHEDIT=1 to leave out the RichEdit window. Logs,
 # transcripts and screenshots go to build/conversation/, build/conversation-modes/,
-# build/conversation-richedit/, build/conversation-gestures/ and build/conversation-bench-prompt/
+# build/conversation-richedit/, build/conversation-gestures/, build/conversation-two/ and build/conversation-bench-prompt/
 # and -slow/.
 # Ends with "N passed, N failed"; exits non-zero when a check failed.
 set -uo pipefail
@@ -60,6 +62,11 @@ if [ "${SKIP_RICHEDIT:-0}" != 1 ]; then
   harness "$root/build/conversation-richedit.log" "$root/tools/conversation/richedit_test.py" \
     --build-dir "$build" --out-dir "$root/build/conversation-richedit"
 fi
+
+printf '\n--- two instances on one desktop, commands to both chats within 100 ms ---\n'
+two_options=(); [ "${SKIP_LATENCY_BENCHMARK:-0}" != 1 ] && two_options=(--figures)
+harness "$root/build/conversation-two.log" "$root/tools/conversation/two_instances_test.py" \
+  --build-dir "$build" --out-dir "$root/build/conversation-two" "${two_options[@]}"
 
 if [ "${SKIP_LATENCY_BENCHMARK:-0}" != 1 ]; then
   for copy in prompt slow; do

@@ -153,8 +153,10 @@ def check_errors(chat, results):
     errors = chat.session.stderr.text()
     copies_failed = errors.count(E.COPY_FAILED)
     rest = errors.replace(E.COPY_FAILED, "")
+    # The turn's warning among them: a normal run never waits 10 s for it.
     results.check(rest == "", f"instance {chat.name}: nothing else on standard error "
-                  f"({copies_failed} copies that copied nothing)", f"  stderr {show(rest)}")
+                  f"({copies_failed} copies that copied nothing)",
+                  f"  turn warnings {rest.count(TURN_WARNING)}\n  stderr {show(rest)}")
 
 
 def latency(values):
