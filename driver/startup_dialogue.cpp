@@ -75,10 +75,11 @@ static void ReportStartupFailure(const char* reason) {
     WaitForKey();
 }
 
-std::optional<CalibrationSettings> RunStartupDialogue() {
+std::optional<CalibrationSettings> RunStartupDialogue(bool otherInstancesRun) {
     SwitchConsoleToUtf8();
     DisableQuickEditMode();
     PrintBanner();
+    if (otherInstancesRun) std::cout << "[INFO]本机上的其他Tessuvo实例将与本实例轮流操作桌面\n\n" << std::flush;
 
     std::cout << "[INFO]正在识别DPI缩放比例...\n\n" << std::flush;
     dpi = GetDPIScale();

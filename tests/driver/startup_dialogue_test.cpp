@@ -111,6 +111,18 @@ TEST_F(StartupDialogueTest, NormalRunPrintsTheWholeDialogueAndHandsOverItsReadin
     EXPECT_EQ(Sim().nowMs, 18150u);
 }
 
+TEST_F(StartupDialogueTest, AnotherInstanceOnTheDesktopIsAnnouncedRightAfterTheBanner) {
+    ScriptOperatorAt125Percent();
+    auto console = CaptureConsole("1000\n");
+
+    ASSERT_TRUE(RunStartupDialogue(true).has_value());
+
+    const std::string transcript = Transcript(*console);
+    const std::string announced = "------------------\n\n[INFO]本机上的其他Tessuvo实例将与本实例轮流操作桌面\n\n"
+                                  "[INFO]正在识别DPI缩放比例...";
+    EXPECT_NE(transcript.find(announced), std::string::npos) << transcript;
+}
+
 TEST_F(StartupDialogueTest, PointWithoutAnIdentifiableWindowIsWarnedOnceAtCalibration) {
     const std::string inputRecorded = "[INFO]5s后将记录鼠标位置\n" + CountDownLines(5) + "[INFO]鼠标位置已记录\n\n";
     const std::string warning = "<err>[WARNING]无法识别聊天窗口 回复前不做窗口检查\n\n</err>";
