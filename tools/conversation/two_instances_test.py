@@ -23,6 +23,7 @@ one instance at a time. The figures are printed, never judged. Ends with
 """
 
 import argparse
+import random
 import re
 import signal
 import statistics
@@ -78,6 +79,7 @@ class Chat:
     sent_to: list = field(default_factory=list)    # every message it was sent
     expected: list = field(default_factory=list)   # every reply it should have sent, in order
     latencies: dict = field(default_factory=dict)  # "one"/"two" instances: ms from message shown to reply sent
+    answered_first: int = 0  # rounds in which its reply went out before the other chat's
 
 
 def quiet_wait(condition, timeout):
@@ -98,6 +100,11 @@ def play_round(chats, steps, offset_ms, mode, results, label):
         order.reverse()
     order = [(chat, step) for chat, step in order if step is not None]
     before = {chat.name: (len(S.sent_lines(chat.session)), len(S.read_events(chat.session))) for chat, _ in order}
+    # Each round follows the last reply by the same settle time, which would
+    # lock the instances' polling to the messages: the same one would always
+    # see its message first and take the turn. A different pause per round
+    # (the same in every run) shifts that.
+    time.sleep(random.Random(label).uniform(0, 2 * INTERVAL_MS / 1000))
     posted = []
     for index, (chat, (message, _)) in enumerate(order):
         if index:
@@ -112,7 +119,7 @@ def play_round(chats, steps, offset_ms, mode, results, label):
         quiet_wait(lambda: len(S.sent_lines(chat.session)) >= before[chat.name][0] + len(replies), 20)
     # A few more passes: a second answer or a stray line would show now.
     time.sleep(4 * INTERVAL_MS / 1000 + 0.5)
-    wrong = []
+    wrong, first_sends = [], {}
     for chat, (message, replies) in order:
         sent = S.sent_lines(chat.session)[before[chat.name][0]:]
         if sent != replies:
@@ -120,6 +127,10 @@ def play_round(chats, steps, offset_ms, mode, results, label):
         sends = [e for e in S.read_events(chat.session)[before[chat.name][1]:] if e.kind == "send"]
         if sent == replies and len(replies) == 1 and sends:
             chat.latencies.setdefault(mode, []).append(sends[0].at - shown[chat.name])
+        if sends:
+            first_sends[chat.name] = (sends[0].at, chat)
+    if len(first_sends) == 2:
+        min(first_sends.values(), key=lambda pair: pair[0])[1].answered_first += 1
     spread = f", shown {abs(shown['A'] - shown['B']):.0f} ms apart" if len(shown) == 2 else ""
     results.check(not wrong, f"{label}{spread}", "\n".join(wrong))
 
@@ -166,7 +177,9 @@ def latency(values):
 
 
 def report_latency(chats):
-    print("\nreply latency, message shown to reply sent (figures only):", flush=True)
+    print("\nreply latency, message shown to reply sent (figures only; "
+          + ", ".join(f"chat {chat.name} answered first in {chat.answered_first} rounds" for chat in chats) + "):",
+          flush=True)
     for chat in chats:
         for mode, title in (("one", "one instance at a time"), ("two", "both instances busy")):
             if mode in chat.latencies:
