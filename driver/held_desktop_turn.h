@@ -3,6 +3,10 @@
 
 #include "desktop/desktop_turn.h"
 
+// Another instance may hold the turn through a whole reply, a stalled
+// client's wait included; longer means it is stuck.
+constexpr std::uint32_t turnWaitLimitMilliseconds = 10000;
+
 // The desktop turn, held from its taking to the end of the scope and given
 // back on every path out of it.
 class HeldDesktopTurn {

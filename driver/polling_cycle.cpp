@@ -129,12 +129,8 @@ static void AnswerCommand(const CalibrationSettings& settings, ResponderState& s
     SendOrHoldBack(settings, state, reply, false);
 }
 
-// Another instance on the desktop may hold the turn through a whole reply,
-// a stalled client's wait included; longer means it is stuck, and the pass is
-// skipped rather than the responder hanging.
-constexpr std::uint32_t turnWaitLimitMilliseconds = 10000;
-
-// True when the pass has the turn; otherwise says so, once while it lasts.
+// True when the pass has the turn; otherwise says so, once while it lasts,
+// and the pass is skipped rather than the responder hanging.
 static bool HasTheTurn(const HeldDesktopTurn& turn, ResponderState& state) {
     if (turn.taken()) {
         state.turnWarned = false;
