@@ -13,6 +13,7 @@
 #include "desktop/input.h"
 #include "desktop/screen.h"
 #include "desktop/trailing_line_breaks.h"
+#include "held_desktop_turn.h"
 #include "window_guard.h"
 
 // "顶替": left on the clipboard after every read and every copy that copied
@@ -128,15 +129,40 @@ static void AnswerCommand(const CalibrationSettings& settings, ResponderState& s
     SendOrHoldBack(settings, state, reply, false);
 }
 
+// True when the pass has the turn; otherwise says so, once while it lasts,
+// and the pass is skipped rather than the responder hanging.
+static bool HasTheTurn(const HeldDesktopTurn& turn, ResponderState& state) {
+    if (turn.taken()) {
+        state.turnWarned = false;
+        return true;
+    }
+    WarnOnce(state.turnWarned, "[WARNING]另一个实例长时间占用桌面 本轮跳过\n\n");
+    return false;
+}
+
+// An error text is no colour: it never counts as the bubble's.
+static bool ShowsTheBubbleColour(const CalibrationSettings& settings) {
+    const std::string colour = GetPixelColorHex(settings.messageCoord.x, settings.messageCoord.y);
+    return !IsColourErrorText(colour) && colour == settings.messageCoordColor;
+}
+
 void RunPollingPass(const CalibrationSettings& settings, ResponderState& state) {
     WaitMilliseconds(static_cast<std::uint32_t>(settings.intervalTime));
     if (!state.heldBackLines.empty()) {
-        SendHeldBackReply(settings, state);
+        const HeldDesktopTurn turn(turnWaitLimitMilliseconds);
+        if (HasTheTurn(turn, state)) SendHeldBackReply(settings, state);
         return;
     }
-    // An error text is no colour: it never counts as the bubble's.
-    const std::string colour = GetPixelColorHex(settings.messageCoord.x, settings.messageCoord.y);
-    if (IsColourErrorText(colour) || colour != settings.messageCoordColor) {
+    if (!ShowsTheBubbleColour(settings)) {
+        EndRepeatedAnswers(state);
+        return;
+    }
+    // Held to the end of the pass: no other instance's gesture comes between
+    // the copy and its read, nor into the reply.
+    const HeldDesktopTurn turn(turnWaitLimitMilliseconds);
+    if (!HasTheTurn(turn, state)) return;
+    // What the other instance did meanwhile may have changed the screen.
+    if (turn.waited() && !ShowsTheBubbleColour(settings)) {
         EndRepeatedAnswers(state);
         return;
     }

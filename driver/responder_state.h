@@ -49,4 +49,6 @@ struct ResponderState {
     // A copy gesture left the clipboard unchanged and that has been warned.
     bool copyFailureWarned = false;
     RepeatedAnswers repeated;
+    // Another instance kept the desktop turn too long and that has been warned.
+    bool turnWarned = false;
 };

@@ -12,6 +12,7 @@
 #include "desktop/input.h"
 #include "desktop/screen.h"
 #include "desktop/window.h"
+#include "held_desktop_turn.h"
 
 void CountDown(int seconds) {
     for (int value = seconds; value >= 1; --value) {
@@ -75,10 +76,11 @@ static void ReportStartupFailure(const char* reason) {
     WaitForKey();
 }
 
-std::optional<CalibrationSettings> RunStartupDialogue() {
+std::optional<CalibrationSettings> RunStartupDialogue(bool otherInstancesRun) {
     SwitchConsoleToUtf8();
     DisableQuickEditMode();
     PrintBanner();
+    if (otherInstancesRun) std::cout << "[INFO]本机上的其他Tessuvo实例将与本实例轮流操作桌面\n\n" << std::flush;
 
     std::cout << "[INFO]正在识别DPI缩放比例...\n\n" << std::flush;
     dpi = GetDPIScale();
@@ -92,12 +94,18 @@ std::optional<CalibrationSettings> RunStartupDialogue() {
     // An error text recorded as the bubble's colour would match every later
     // failed read there: the probe is placed again until a colour is read.
     for (;;) {
-        std::cout << "[INFO]10s后将记录鼠标位置\n" << std::flush;
-        CountDown(10);
-        settings.messageCoord = GetCurrentMouseCoord();
-        settings.messageWindow = GetTopLevelWindowAt(settings.messageCoord);
-        std::cout << "[INFO]鼠标位置已记录\n\n" << std::flush;
+        {
+            // Instances already running keep off the pointer while the
+            // operator places it (a stuck one is not waited for long).
+            const HeldDesktopTurn turn(turnWaitLimitMilliseconds);
+            std::cout << "[INFO]10s后将记录鼠标位置\n" << std::flush;
+            CountDown(10);
+            settings.messageCoord = GetCurrentMouseCoord();
+            settings.messageWindow = GetTopLevelWindowAt(settings.messageCoord);
+            std::cout << "[INFO]鼠标位置已记录\n\n" << std::flush;
+        }
 
+        const HeldDesktopTurn turn(turnWaitLimitMilliseconds);
         std::cout << "[INFO]请不要移动页面 3s后将记录位置颜色\n" << std::flush;
         CountDown(3);
         settings.messageCoordColor = SampleProbeColourWithThePointerAway(settings.messageCoord);
@@ -113,9 +121,12 @@ std::optional<CalibrationSettings> RunStartupDialogue() {
     }
 
     std::cout << "请将鼠标放在输入框的任意位置\n\n" << std::flush;
-    std::cout << "[INFO]5s后将记录鼠标位置\n" << std::flush;
-    CountDown(5);
-    settings.inputCoord = GetCurrentMouseCoord();
+    {
+        const HeldDesktopTurn turn(turnWaitLimitMilliseconds);
+        std::cout << "[INFO]5s后将记录鼠标位置\n" << std::flush;
+        CountDown(5);
+        settings.inputCoord = GetCurrentMouseCoord();
+    }
     settings.inputWindow = GetTopLevelWindowAt(settings.inputCoord);
     std::cout << "[INFO]鼠标位置已记录\n\n" << std::flush;
     if (settings.messageWindow == unknownWindow || settings.inputWindow == unknownWindow) {

@@ -13,4 +13,6 @@ void CountDown(int seconds);
 // Console code page, banner, display scale, and the calibration dialogue up to
 // the hand-over to the polling cycle. Empty when the interval entered cannot be
 // used; the failure has then been reported and its key wait is done.
-std::optional<CalibrationSettings> RunStartupDialogue();
+// otherInstancesRun: another instance already runs on the desktop, and the
+// operator is told that they take turns.
+std::optional<CalibrationSettings> RunStartupDialogue(bool otherInstancesRun = false);

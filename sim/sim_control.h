@@ -97,6 +97,15 @@ struct SimState {
     // does every other program's copy (see the simulated chat window).
     bool clipboardHeldElsewhere = false;
 
+    // The named mutex that instances on one desktop share: another instance
+    // has it open (CreateMutexW then says ERROR_ALREADY_EXISTS), owns it (a
+    // wait gets it only when a SimAt action clears this during the wait), or
+    // ended while owning it (the next wait gets it, WAIT_ABANDONED).
+    bool mutexOpenElsewhere = false;
+    bool mutexOwnedElsewhere = false;
+    bool mutexAbandoned = false;
+    std::string mutexName;                   // the name of the last CreateMutexW
+
     // --- Hooks -------------------------------------------------------------
     // Runs after every SendInput batch is recorded, with the records that were
     // inserted (e.g. a chat client that copies its selection on Ctrl+C).
@@ -121,6 +130,8 @@ struct SimState {
     int liveBlocksNotOnClipboard = 0;        // allocated, not freed, not handed over
     int openPipes = 0;                       // _popen minus _pclose
     int heapBuffers = 0;                     // AllocateBuffer minus FreeBuffer
+    int mutexHandles = 0;                    // CreateMutexW minus CloseHandle of them
+    int mutexOwnership = 0;                  // waits that got the mutex minus ReleaseMutex
     int kernelHandles = 0;                   // process and token handles not closed
     DWORD lastError = 0;                     // GetLastError
 

@@ -31,6 +31,7 @@ struct SimInternals {
     // Open process and token handles: the process each stands for (0: this program).
     std::map<std::uintptr_t, DWORD> processHandles;
     std::map<std::uintptr_t, DWORD> tokenHandles;
+    std::set<std::uintptr_t> mutexHandles;
     std::multimap<std::uint64_t, std::function<void()>> events;
 };
 

@@ -100,6 +100,10 @@ DWORD* GetSidSubAuthority(PSID sid, DWORD index) {
 
 BOOL CloseHandle(HANDLE handle) {
     SimRecord("CloseHandle", SimHandleText(handle));
+    if (SimPrivate().mutexHandles.erase(handleValue(handle)) != 0) {
+        --Sim().mutexHandles;
+        return TRUE;
+    }
     if (SimPrivate().processHandles.erase(handleValue(handle)) == 0 &&
         SimPrivate().tokenHandles.erase(handleValue(handle)) == 0) {
         SimError("CloseHandle of a handle that is not open");

@@ -72,6 +72,8 @@ std::string SimLeakReport() {
         report << "global blocks neither freed nor on the clipboard: " << s.liveBlocksNotOnClipboard
                << "\n";
     }
+    if (s.mutexHandles != 0) report << "mutex handles open: " << s.mutexHandles << "\n";
+    if (s.mutexOwnership != 0) report << "mutex still owned: " << s.mutexOwnership << "\n";
     if (s.openPipes != 0) report << "pipes open: " << s.openPipes << "\n";
     if (s.heapBuffers != 0) report << "heap buffers not freed: " << s.heapBuffers << "\n";
     if (s.kernelHandles != 0) report << "process or token handles open: " << s.kernelHandles << "\n";

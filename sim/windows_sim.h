@@ -147,6 +147,12 @@ constexpr LSTATUS ERROR_ACCESS_DENIED = 5;
 constexpr LSTATUS ERROR_MORE_DATA = 234;
 constexpr LSTATUS ERROR_INVALID_HANDLE = 6;
 constexpr LSTATUS ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+constexpr DWORD ERROR_NOT_OWNER = 288;
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_ABANDONED = 0x80;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 constexpr REGSAM KEY_READ = 0x20019;
 inline const HKEY HKEY_CURRENT_USER = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000001u));
 
@@ -201,6 +207,10 @@ DWORD GetLastError();
 HANDLE GetCurrentProcess();
 HANDLE OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId);
 BOOL CloseHandle(HANDLE handle);
+// Named mutexes (one name at a time is simulated; see sim_control.h).
+HANDLE CreateMutexW(const void* attributes, BOOL initialOwner, LPCWSTR name);
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+BOOL ReleaseMutex(HANDLE mutex);
 HANDLE GetStdHandle(DWORD which);
 BOOL GetConsoleMode(HANDLE console, DWORD* mode);
 BOOL SetConsoleMode(HANDLE console, DWORD mode);

@@ -193,10 +193,13 @@ private:
             text = state.deferredText;
         }
         bool owns = own(text);
-        std::lock_guard<std::mutex> lock(state.mutex);
-        state.owns = owns;
-        state.ownedText = owns ? text : nullptr;
-        state.requestors.clear();
+        {
+            std::lock_guard<std::mutex> lock(state.mutex);
+            state.owns = owns;
+            state.ownedText = owns ? text : nullptr;
+            state.requestors.clear();
+        }
+        state.settled.notify_all();
     }
 
     // Makes text the clipboard's (nullptr: gives the clipboard up); true when it owns it now.
@@ -504,6 +507,13 @@ bool WaitForClipboardRequest(const std::function<bool(Window)>& fromClient, Clip
         }
         return false;
     });
+}
+
+void WaitForDeferredClipboardText() {
+    std::unique_lock<std::mutex> lock(state.mutex);
+    // The owner thread puts it on by deferredLimit; the margin is for a busy machine.
+    const auto giveUp = state.deferredSince + deferredLimit + std::chrono::seconds(1);
+    state.settled.wait_until(lock, giveUp, [] { return !state.deferred || state.failed; });
 }
 
 void WaitForClipboardQuiet(ClipboardClock::duration quiet, ClipboardClock::time_point deadline) {

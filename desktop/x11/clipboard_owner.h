@@ -34,6 +34,9 @@ bool PutClipboardText(const ClipboardText& text);
 // read of the program's own text puts it on at once; a write, or another
 // program taking the clipboard, cancels it.
 void PutClipboardTextWhenQuiet(const ClipboardText& text, ClipboardClock::duration quiet);
+// Waits until a text that PutClipboardTextWhenQuiet deferred is on the
+// clipboard, or cancelled (a few seconds at most).
+void WaitForDeferredClipboardText();
 // Waits until a window for which fromClient holds has been given the text
 // put last (not just its TARGETS), or until the deadline; true when one has.
 bool WaitForClipboardRequest(const std::function<bool(Window)>& fromClient, ClipboardClock::time_point deadline);

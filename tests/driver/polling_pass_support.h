@@ -2,9 +2,11 @@
 // What the polling pass tests share: the console lines and desktop actions of
 // a pass on the simulated desktop, and a fixture with the chat window's probe
 // at (100, 200), its input box at (300, 400) and a 500 ms interval.
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console_transcript.h"
 #include "driver/polling_cycle.h"
@@ -98,5 +100,15 @@ protected:
     void ShowChat(std::deque<std::u16string> bubbles) {
         ShowBubbles(std::move(bubbles));
         chat->window = chatHandle;
+    }
+
+    // A small window over point, above the chat.
+    static constexpr std::uintptr_t decoyHandle = 0x200;
+    static void Cover(POINT point) {
+        Sim().windows.insert(Sim().windows.begin(),
+                             {decoyHandle, point.x - 5, point.y - 5, point.x + 5, point.y + 5});
+    }
+    static void Uncover() {
+        std::erase_if(Sim().windows, [](const SimTopLevelWindow& window) { return window.handle == decoyHandle; });
     }
 };

@@ -9,8 +9,6 @@
 
 #include "polling_pass_support.h"
 
-constexpr std::uintptr_t decoyHandle = 0x200;
-
 static const std::string probeWarning = "[WARNING]消息位置不在校准时的聊天窗口上 跳过\n\n";
 static const std::string inputWarning = "[WARNING]输入框位置不在校准时的聊天窗口上 不发送回复\n\n";
 static const std::string focusWarning = "[WARNING]聊天窗口失去焦点 回复未发送\n\n";
@@ -19,15 +17,6 @@ static const std::string lastingReminder =
 
 class ReplyGuardTest : public GuardedPollingPassTest {
 protected:
-    // A small window over point, above the chat.
-    static void Cover(POINT point) {
-        Sim().windows.insert(Sim().windows.begin(),
-                             {decoyHandle, point.x - 5, point.y - 5, point.x + 5, point.y + 5});
-    }
-    static void Uncover() {
-        std::erase_if(Sim().windows, [](const SimTopLevelWindow& window) { return window.handle == decoyHandle; });
-    }
-
     // Another window takes the foreground after the afterUnit-th code unit of
     // a line typed into the box (0: right after the click into it), for the
     // next `times` lines.

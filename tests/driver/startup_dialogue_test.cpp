@@ -111,6 +111,54 @@ TEST_F(StartupDialogueTest, NormalRunPrintsTheWholeDialogueAndHandsOverItsReadin
     EXPECT_EQ(Sim().nowMs, 18150u);
 }
 
+TEST_F(StartupDialogueTest, AnotherInstanceOnTheDesktopIsAnnouncedRightAfterTheBanner) {
+    ScriptOperatorAt125Percent();
+    auto console = CaptureConsole("1000\n");
+
+    ASSERT_TRUE(RunStartupDialogue(true).has_value());
+
+    const std::string transcript = Transcript(*console);
+    const std::string announced = "------------------\n\n[INFO]本机上的其他Tessuvo实例将与本实例轮流操作桌面\n\n"
+                                  "[INFO]正在识别DPI缩放比例...";
+    EXPECT_NE(transcript.find(announced), std::string::npos) << transcript;
+}
+
+TEST_F(StartupDialogueTest, PointerIsReadWhileRunningInstancesKeepOffItAndAStuckOneIsNotWaitedForLong) {
+    struct Case {
+        const char* name;
+        std::optional<std::uint64_t> otherLetsGoAtMs;
+        std::uint64_t extraMs;
+    };
+    const Case cases[] = {
+        {"another instance ends its pass 2 s into the dialogue", 2000, 2000},
+        {"another instance is stuck: each of the three readings waits 10 s", std::nullopt, 30000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ScriptOperatorAt125Percent();
+        Sim().mutexOwnedElsewhere = true;
+        if (c.otherLetsGoAtMs) SimAt(*c.otherLetsGoAtMs, [] { Sim().mutexOwnedElsewhere = false; });
+        auto console = CaptureConsole("1000\n");
+
+        ASSERT_TRUE(RunStartupDialogue().has_value());
+
+        EXPECT_EQ(Sim().nowMs, 18150u + c.extraMs);
+        EXPECT_EQ(Transcript(*console).find("<err>"), std::string::npos);
+        int owned = 0;
+        const bool stuck = !c.otherLetsGoAtMs.has_value();
+        for (const SimCall& call : Sim().calls) {
+            if (call.name == "WaitForSingleObject" && call.arguments.ends_with(",got")) ++owned;
+            if (call.name == "ReleaseMutex") --owned;
+            if (call.name == "GetCursorPos" || call.name == "SetCursorPos") {
+                EXPECT_TRUE(owned > 0 || stuck) << call.name;
+            }
+        }
+        EXPECT_EQ(owned, 0);
+        TearDown();
+    }
+}
+
 TEST_F(StartupDialogueTest, PointWithoutAnIdentifiableWindowIsWarnedOnceAtCalibration) {
     const std::string inputRecorded = "[INFO]5s后将记录鼠标位置\n" + CountDownLines(5) + "[INFO]鼠标位置已记录\n\n";
     const std::string warning = "<err>[WARNING]无法识别聊天窗口 回复前不做窗口检查\n\n</err>";
