@@ -79,8 +79,11 @@ class Chat:
 
 
 def rounds():
-    """(how, lead, offset ms, {chat: (message, replies)}) per round: the sets,
-    the lookups, then the command lists."""
+    """(pause ms, lead, offset ms, {chat: (message, replies)}) per round: the
+    sets, the lookups, then the command lists. The pause before a round falls
+    anywhere in a polling interval: paced by the replies alone, every round
+    would meet the passes at the same phase, and the latency would show that
+    phase more than the turns."""
     table = []
     for key_a, key_b in zip(LIBRARIES["A"], LIBRARIES["B"]):
         table.append({name: (f"/setPassphrase {key}&{LIBRARIES[name][key]}", [E.SET_OK])
@@ -96,7 +99,7 @@ def rounds():
     shapes = []
     for i, commands in enumerate(table):
         lead = (None, "A", None, "B")[i % 4]
-        shapes.append((lead, rng.randint(*OFFSET_MS) if lead else 0, commands))
+        shapes.append((rng.randint(0, INTERVAL_MS), lead, rng.randint(*OFFSET_MS) if lead else 0, commands))
     return shapes
 
 
@@ -133,11 +136,12 @@ def appeared(chat, events_before, text):
     return found[0].at if found else None
 
 
-def play_round(chats, results, number, lead, offset_ms, commands):
+def play_round(chats, results, number, pause_ms, lead, offset_ms, commands):
     """Posts each chat's command (the lead's `offset_ms` before the other's),
     waits for the replies and a few passes more, and checks each chat's lines."""
     order = sorted(chats, key=lambda c: c.name != lead)
     marks = {c.name: (len(S.sent_lines(c.session)), len(S.read_events(c.session))) for c in chats}
+    time.sleep(pause_ms / 1000)
     for i, chat in enumerate(order):
         if i:
             time.sleep(offset_ms / 1000)
@@ -236,8 +240,8 @@ def play(binary, out_dir, names, echo, results):
             S.wait_until(lambda: all(RECEIVED in c.session.stdout.text() for c in chats), 30, "the first passes")
         except S.HarnessError:
             pass
-        for number, (lead, offset_ms, commands) in enumerate(rounds(), 1):
-            play_round(chats, results, number, lead, offset_ms, commands)
+        for number, shape in enumerate(rounds(), 1):
+            play_round(chats, results, number, *shape)
         check_whole_run(chats, results)
         for chat in chats:
             L.screenshot(chat.session, "end")
