@@ -2,7 +2,8 @@
 # The Linux edition's end-to-end runs against the chat page in Chromium, each
 # on a private Xvfb display. Builds the linux preset first.
 #   tools/run-linux-conversation-test.sh [--xwayland | --modes LIST | --input-methods | --figures | --decoys |
-#                                         --gestures | --stalls | --gtk-stalls | --desktops] [BINARY]
+#                                         --gestures | --stalls | --gtk-stalls | --desktops |
+#                                         --two-instances [--figures]] [BINARY]
 # With no option, the conversation test: BINARY (build/linux/tessuvo by
 # default) answers the page as in the Windows edition's conversation test.
 # --xwayland plays the same conversation with the page under Xwayland in
@@ -32,12 +33,18 @@
 # same way (build/linux-conversation-stalls/, build/linux-gtk-stalls/).
 # --desktops runs Openbox replaced by Openbox mid-run, a refusal held for a
 # minute, and a calibration under picom (build/linux-desktops/).
+# --two-instances runs two responders on one display, each calibrated on its
+# own chat page, with commands arriving in both chats within 100 ms
+# (build/linux-two-instances/); with --figures after it, each chat plays the
+# same rounds again with its responder alone, and the latencies are printed
+# side by side.
 # Ends with "N passed, N failed"; exits non-zero when a check failed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/build-preset.sh" linux || exit 1
 mode=conversation
 page_modes=""
+options=()
 case ${1:-} in
   --xwayland) mode=xwayland; shift ;;
   --modes) page_modes=${2:?--modes needs a list}; shift 2 ;;
@@ -48,6 +55,8 @@ case ${1:-} in
   --stalls) mode=stalls; shift ;;
   --gtk-stalls) mode=gtk-stalls; shift ;;
   --desktops) mode=desktops; shift ;;
+  --two-instances) mode=two-instances; shift
+    if [ "${1:-}" = --figures ]; then options=(--figures); shift; fi ;;
 esac
 binary=${1:-$root/build/linux/tessuvo}
 export PYTHONDONTWRITEBYTECODE=1
@@ -70,7 +79,7 @@ if [ "$mode" = figures ]; then
   exit 1
 fi
 
-options=(); out=$root/build/linux-conversation; script=linux_conversation_test.py
+out=$root/build/linux-conversation; script=linux_conversation_test.py
 if [ "$mode" = xwayland ]; then options=(--xwayland); out=$root/build/linux-conversation-xwayland; fi
 if [ -n "$page_modes" ]; then options=(--modes "$page_modes"); out=$root/build/linux-conversation-${page_modes//,/-}; fi
 if [ "$mode" = input-methods ]; then script=input_method_test.py; out=$root/build/linux-conversation-input-methods; fi
@@ -79,6 +88,7 @@ if [ "$mode" = gestures ]; then out=$root/build/linux-gestures; script=gesture_c
 if [ "$mode" = stalls ]; then options=(--stalls); out=$root/build/linux-conversation-stalls; fi
 if [ "$mode" = gtk-stalls ]; then out=$root/build/linux-gtk-stalls; script=gtk_stall_test.py; fi
 if [ "$mode" = desktops ]; then out=$root/build/linux-desktops; script=desktop_cases.py; fi
+if [ "$mode" = two-instances ]; then out=$root/build/linux-two-instances; script=two_instances_test.py; fi
 log=$out.log
 timeout -k 30 900 python3 "$root/tools/linux-chat/$script" "${options[@]}" --binary "$binary" \
   --out-dir "$out" | tee "$log"

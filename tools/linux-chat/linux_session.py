@@ -19,6 +19,7 @@ import threading
 import time
 from dataclasses import dataclass
 from pathlib import Path
+from urllib.parse import urlencode
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "conversation"))
@@ -54,9 +55,13 @@ class LinuxSession(S.Session):
     origin: tuple = (0, 0)        # the page's top-left corner on the client's screen
     colours: dict = None          # from the page's ready event
     page_modes: tuple = ()        # the chat page's modes (page.html): "slow-copy", "hover", "plain"
+    name: str = ""                # added to the page's title, which tells two pages on one display apart
+    position: tuple = (0, 0)      # where the page's window is placed
+    screen: tuple = (1280, 1024)  # the Xvfb screen's size
 
 
-def new_session(binary, out_dir, echo=False, mode="x11", page_modes=()):
+def new_session(binary, out_dir, echo=False, mode="x11", page_modes=(), name="", position=(0, 0),
+                screen=(1280, 1024)):
     """A session record with its files laid out; starts nothing.
 
     Call open_desktop() and then, in a finally block, stop_session().
@@ -66,11 +71,12 @@ def new_session(binary, out_dir, echo=False, mode="x11", page_modes=()):
         raise S.HarnessError(f"{binary} is not an executable; build the linux preset first")
     out_dir = Path(out_dir)
     env = dict(os.environ)
-    for name in ("WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY"):
-        env.pop(name, None)
+    for variable in ("WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY"):
+        env.pop(variable, None)
     env.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
     session = LinuxSession(out_dir=out_dir, build_dir=binary.parent, env=env, echo=echo, mode=mode, binary=binary,
-                           page_modes=tuple(page_modes))
+                           page_modes=tuple(page_modes), name=name, position=tuple(position),
+                           screen=tuple(screen))
     S.lay_out_files(session)
     shutil.rmtree(out_dir / "chromium-profile", ignore_errors=True)
     return session
@@ -95,7 +101,7 @@ def _start_xvfb(session):
     for number in (n for n in DISPLAYS if _display_free(n)):
         with open(session.out_dir / "xvfb.log", "wb") as log:
             process = subprocess.Popen(
-                ["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-noreset", "-nolisten", "tcp"],
+                ["Xvfb", f":{number}", "-screen", "0", f"{session.screen[0]}x{session.screen[1]}x24", "-noreset", "-nolisten", "tcp"],
                 stdout=log, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline and process.poll() is None:
@@ -181,10 +187,14 @@ def _xwininfo(session, *args):
     return result.stdout.decode("utf-8", "replace") if result.returncode == 0 else ""
 
 
+def page_title(session):
+    return "Tessuvo chat" + (f" {session.name}" if session.name else "")
+
+
 def _locate_page(session):
     """The chat window's id and the screen position of its top-left corner."""
     def mapped_window():
-        info = _xwininfo(session, "-name", "Tessuvo chat")
+        info = _xwininfo(session, "-name", page_title(session))
         if "IsViewable" not in info:
             return None
         fields = {}
@@ -213,9 +223,12 @@ def pixel_of_window(session, x, y):
 
 def _start_chromium(session):
     profile = session.out_dir / "chromium-profile"
-    url = session.chat.url + (f"?modes={','.join(session.page_modes)}" if session.page_modes else "")
+    query = {"modes": ",".join(session.page_modes), "name": session.name}
+    query = urlencode({key: value for key, value in query.items() if value}, safe=",")
+    url = session.chat.url + (f"?{query}" if query else "")
     args = ["chromium", *CHROMIUM_FLAGS, f"--user-data-dir={profile}", f"--app={url}",
-            "--window-position=0,0", f"--window-size={PAGE_SIZE[0]},{PAGE_SIZE[1]}"]
+            f"--window-position={session.position[0]},{session.position[1]}",
+            f"--window-size={PAGE_SIZE[0]},{PAGE_SIZE[1]}"]
     if session.mode == "xwayland":
         args.append("--ozone-platform=x11")
     with open(session.out_dir / "chromium.log", "wb") as log:
@@ -236,12 +249,18 @@ def _start_chromium(session):
                  f"the background colour {fields['background']} at the probe point {session.probe}")
 
 
-def open_page(session, before_client=None):
+def open_page(session, before_client=None, display_of=None):
     """The display, the chat server and the chat page in Chromium;
-    before_client(session), if given, runs on the display before Chromium starts."""
-    _start_xvfb(session)
-    if session.mode == "xwayland":
-        _start_weston(session)
+    before_client(session), if given, runs on the display before Chromium starts.
+    With display_of, another session's display is used (and left to it to end)."""
+    if display_of is not None:
+        session.display, session.xvfb_display = display_of.display, display_of.xvfb_display
+        session.env.update({name: display_of.env[name] for name in ("DISPLAY", "XDG_RUNTIME_DIR")
+                            if name in display_of.env})
+    else:
+        _start_xvfb(session)
+        if session.mode == "xwayland":
+            _start_weston(session)
     if before_client is not None:
         before_client(session)
     session.chat = chat_server.serve(session.out_dir)
@@ -267,7 +286,8 @@ def screenshot(session, name):
     """Saves the page's part of the screen (all of Weston's output in the
     xwayland mode); never fails the run."""
     path = session.out_dir / f"{name}.png"
-    crop = [] if session.mode == "xwayland" else ["-crop", f"{PAGE_SIZE[0]}x{PAGE_SIZE[1]}+0+0"]
+    x, y = session.position
+    crop = [] if session.mode == "xwayland" else ["-crop", f"{PAGE_SIZE[0]}x{PAGE_SIZE[1]}+{x}+{y}"]
     try:
         subprocess.run(["import", "-display", f":{session.xvfb_display}", "-window", "root", *crop, str(path)],
                        env=session.env, timeout=20, check=True, stdout=subprocess.DEVNULL,
