@@ -7,11 +7,11 @@
 // client's wait included; longer means it is stuck.
 constexpr std::uint32_t turnWaitLimitMilliseconds = 10000;
 
-// The desktop turn, held from its taking to the end of the scope and given
-// back on every path out of it.
+// The desktop turn, held from its taking (waited for up to the limit) to the
+// end of the scope and given back on every path out of it.
 class HeldDesktopTurn {
 public:
-    explicit HeldDesktopTurn(std::uint32_t limitMilliseconds) : turn_(TakeDesktopTurn(limitMilliseconds)) {}
+    HeldDesktopTurn() : turn_(TakeDesktopTurn(turnWaitLimitMilliseconds)) {}
     ~HeldDesktopTurn() { GiveBackDesktopTurn(turn_); }
     HeldDesktopTurn(const HeldDesktopTurn&) = delete;
     HeldDesktopTurn& operator=(const HeldDesktopTurn&) = delete;

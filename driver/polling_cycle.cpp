@@ -149,7 +149,7 @@ static bool ShowsTheBubbleColour(const CalibrationSettings& settings) {
 void RunPollingPass(const CalibrationSettings& settings, ResponderState& state) {
     WaitMilliseconds(static_cast<std::uint32_t>(settings.intervalTime));
     if (!state.heldBackLines.empty()) {
-        const HeldDesktopTurn turn(turnWaitLimitMilliseconds);
+        const HeldDesktopTurn turn;
         if (HasTheTurn(turn, state)) SendHeldBackReply(settings, state);
         return;
     }
@@ -159,7 +159,7 @@ void RunPollingPass(const CalibrationSettings& settings, ResponderState& state) 
     }
     // Held to the end of the pass: no other instance's gesture comes between
     // the copy and its read, nor into the reply.
-    const HeldDesktopTurn turn(turnWaitLimitMilliseconds);
+    const HeldDesktopTurn turn;
     if (!HasTheTurn(turn, state)) return;
     // What the other instance did meanwhile may have changed the screen.
     if (turn.waited() && !ShowsTheBubbleColour(settings)) {

@@ -97,7 +97,7 @@ std::optional<CalibrationSettings> RunStartupDialogue(bool otherInstancesRun) {
         {
             // Instances already running keep off the pointer while the
             // operator places it (a stuck one is not waited for long).
-            const HeldDesktopTurn turn(turnWaitLimitMilliseconds);
+            const HeldDesktopTurn turn;
             std::cout << "[INFO]10s后将记录鼠标位置\n" << std::flush;
             CountDown(10);
             settings.messageCoord = GetCurrentMouseCoord();
@@ -105,7 +105,7 @@ std::optional<CalibrationSettings> RunStartupDialogue(bool otherInstancesRun) {
             std::cout << "[INFO]鼠标位置已记录\n\n" << std::flush;
         }
 
-        const HeldDesktopTurn turn(turnWaitLimitMilliseconds);
+        const HeldDesktopTurn turn;
         std::cout << "[INFO]请不要移动页面 3s后将记录位置颜色\n" << std::flush;
         CountDown(3);
         settings.messageCoordColor = SampleProbeColourWithThePointerAway(settings.messageCoord);
@@ -122,7 +122,7 @@ std::optional<CalibrationSettings> RunStartupDialogue(bool otherInstancesRun) {
 
     std::cout << "请将鼠标放在输入框的任意位置\n\n" << std::flush;
     {
-        const HeldDesktopTurn turn(turnWaitLimitMilliseconds);
+        const HeldDesktopTurn turn;
         std::cout << "[INFO]5s后将记录鼠标位置\n" << std::flush;
         CountDown(5);
         settings.inputCoord = GetCurrentMouseCoord();

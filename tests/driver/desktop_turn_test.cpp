@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "desktop/desktop_turn.h"
 #include "polling_pass_support.h"
+#include "tests/support/desktop_turn_calls.h"
 
 static const std::string turnWarning = "[WARNING]另一个实例长时间占用桌面 本轮跳过\n\n";
 
@@ -18,21 +18,9 @@ protected:
     // Every call that uses the pointer, the keyboard or the clipboard came
     // while the turn was held, and every turn taken was given back.
     static void ExpectDesktopUsedOnlyInsideTurns() {
-        static const std::set<std::string> desktopCalls = {
-            "SendInput",     "SetCursorPos",     "OpenClipboard",
-            "EmptyClipboard", "SetClipboardData", "GetClipboardData", "GetClipboardSequenceNumber"};
-        int owned = 0;
-        for (const SimCall& call : Sim().calls) {
-            if (call.name == "WaitForSingleObject" &&
-                (call.arguments.ends_with(",got") || call.arguments.ends_with(",abandoned"))) {
-                ++owned;
-            } else if (call.name == "ReleaseMutex") {
-                --owned;
-            } else if (desktopCalls.count(call.name) != 0) {
-                EXPECT_GT(owned, 0) << call.name << " outside the turn";
-            }
-        }
-        EXPECT_EQ(owned, 0);
+        EXPECT_EQ(CallsOutsideTheTurn({"SendInput", "SetCursorPos", "OpenClipboard", "EmptyClipboard",
+                                       "SetClipboardData", "GetClipboardData", "GetClipboardSequenceNumber"}),
+                  std::vector<std::string>{});
         EXPECT_EQ(Sim().mutexOwnership, 0);
         EXPECT_EQ(Sim().mutexHandles, 0);
     }

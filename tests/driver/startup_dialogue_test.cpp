@@ -10,6 +10,7 @@
 #include "console_transcript.h"
 #include "desktop/display_scale.h"
 #include "sim/sim_control.h"
+#include "tests/support/desktop_turn_calls.h"
 #include "tests/support/simulated_desktop_test.h"
 
 // The chat window covers the whole simulated screen unless a test says otherwise.
@@ -145,16 +146,10 @@ TEST_F(StartupDialogueTest, PointerIsReadWhileRunningInstancesKeepOffItAndAStuck
 
         EXPECT_EQ(Sim().nowMs, 18150u + c.extraMs);
         EXPECT_EQ(Transcript(*console).find("<err>"), std::string::npos);
-        int owned = 0;
-        const bool stuck = !c.otherLetsGoAtMs.has_value();
-        for (const SimCall& call : Sim().calls) {
-            if (call.name == "WaitForSingleObject" && call.arguments.ends_with(",got")) ++owned;
-            if (call.name == "ReleaseMutex") --owned;
-            if (call.name == "GetCursorPos" || call.name == "SetCursorPos") {
-                EXPECT_TRUE(owned > 0 || stuck) << call.name;
-            }
+        if (c.otherLetsGoAtMs) {
+            EXPECT_EQ(CallsOutsideTheTurn({"GetCursorPos", "SetCursorPos"}), std::vector<std::string>{});
         }
-        EXPECT_EQ(owned, 0);
+        EXPECT_EQ(Sim().mutexOwnership, 0);
         TearDown();
     }
 }
