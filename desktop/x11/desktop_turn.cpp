@@ -66,22 +66,26 @@ static bool nameInUse(const std::string& name) {
     return inUse;
 }
 
+// The slot this instance holds; -1 before it joined, or when it could not.
+static int ownSlot = -1;
+
+// True when another instance holds a slot now.
+static bool othersOnTheDesktop(const std::string& key) {
+    for (int slot = 0; slot < instanceSlots; ++slot) {
+        if (slot != ownSlot && nameInUse(instanceName(key, slot))) return true;
+    }
+    return false;
+}
+
 bool JoinDesktop() {
     const std::string key = desktopKey();
     const int own = newSocket();
-    bool joined = false;
-    bool othersRun = false;
-    for (int slot = 0; slot < instanceSlots; ++slot) {
-        const std::string name = instanceName(key, slot);
+    for (int slot = 0; own >= 0 && ownSlot < 0 && slot < instanceSlots; ++slot) {
         // The own socket stays bound until the process ends.
-        if (!joined && own >= 0 && bindTo(own, name)) {
-            joined = true;
-            continue;
-        }
-        othersRun = othersRun || nameInUse(name);
+        if (bindTo(own, instanceName(key, slot))) ownSlot = slot;
     }
-    if (!joined && own >= 0) close(own);
-    return othersRun;
+    if (ownSlot < 0 && own >= 0) close(own);
+    return othersOnTheDesktop(key);
 }
 
 DesktopTurn TakeDesktopTurn(std::uint32_t limitMilliseconds) {
@@ -109,8 +113,9 @@ DesktopTurn TakeDesktopTurn(std::uint32_t limitMilliseconds) {
 void GiveBackDesktopTurn(DesktopTurn& turn) {
     if (turn.held == 0) return;
     // The next instance's copy must find the placeholder, not a reply that
-    // waits for the chat client to finish reading it.
-    WaitForDeferredClipboardText();
+    // waits for the chat client to finish reading it. Alone on the desktop,
+    // the next pass's own read puts it back.
+    if (othersOnTheDesktop(desktopKey())) WaitForDeferredClipboardText();
     close(static_cast<int>(turn.held - 1));
     turn.held = 0;
 }
