@@ -123,7 +123,7 @@ TEST_F(ClosedLoopTest, EveryCommandIsEvaluatedOnceAndItsReplySentExactlyOnce) {
          },
          2,
          {"指令删除成功"},
-         {{"<Ctrl+A><Delete><type 指令删除成功>", 1}},
+         {{"<Ctrl+A><Delete><type 指令删除成功>", 1}, {incompleteWarning, 0}},
          u""},
     };
     for (const Case& c : cases) {
