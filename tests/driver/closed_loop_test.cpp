@@ -209,3 +209,32 @@ TEST_F(ClosedLoopTest, TripleClickWaitsOutTheDoubleClickTimeSinceTheLastClickAtT
         EXPECT_NE(transcript.find(second), std::string::npos) << transcript;
     }
 }
+
+TEST_F(ClosedLoopTest, PassThatAnswersNothingClearsTheSelectionThatWouldGrowOverTheNextMessage) {
+    // The client keeps a triple click's selection until a click elsewhere,
+    // and a selection at the end of the list grows over the messages added
+    // after it, so the probe shows its colour.
+    const std::deque<std::u16string> cases[] = {
+        {u"hi", u"/hello bot"},                        // no command
+        {u"/hello bot", u"我在", u"/setPassphrase a&b"},  // the own reply
+    };
+    for (const auto& bubbles : cases) {
+        SetUp();
+        ShowChat(bubbles);
+        auto selected = std::make_shared<bool>(false);
+        AfterEachBatch([selected](const std::vector<INPUT>& records) {
+            if (records.empty() || records[0].type != INPUT_MOUSE) return;
+            *selected = Sim().cursor.x == 100 && Sim().cursor.y == 200;
+        });
+        Sim().onGetPixel = [selected](int x, int y) -> std::optional<COLORREF> {
+            if (*selected && x == 100 && y == 200) return selectionColour;
+            return std::nullopt;
+        };
+        auto console = CaptureConsole();
+
+        for (std::size_t pass = 0; pass < bubbles.size(); ++pass) RunPollingPass(settings, state);
+
+        EXPECT_EQ(MessageCopies(Transcript(*console)), bubbles.size());
+        EXPECT_EQ(chat->sentLines.back(), bubbles.size() == 2 ? "我在" : "指令添加/设置成功");
+    }
+}
