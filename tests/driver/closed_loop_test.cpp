@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/input_box.h"
 #include "polling_pass_support.h"
 
 static const std::string incompleteWarning = "[WARNING]输入框中的回复不完整 未发送\n\n";
@@ -236,5 +237,28 @@ TEST_F(ClosedLoopTest, PassThatAnswersNothingClearsTheSelectionThatWouldGrowOver
 
         EXPECT_EQ(MessageCopies(Transcript(*console)), bubbles.size());
         EXPECT_EQ(chat->sentLines.back(), bubbles.size() == 2 ? "我在" : "指令添加/设置成功");
+    }
+}
+
+TEST(InputBoxComparisonTest, LeavesAsideWhatBoxesDropOrAddAndNothingElse) {
+    struct Case {
+        std::string box;
+        std::string reply;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"我在\r\n", "我在", true},                    // a paragraph mark
+        {"ab", "a\nb", true},                           // a RichEdit box drops a typed U+000A
+        {"[2J\xc2\x9b", "\x1b[2J\xc2\x9b", true},     // and other control characters
+        {"pong  ", "pong", true},                       // white space at the end
+        {"a\xc2\xa0 b", "a  b", true},                  // a run of spaces kept as no-break spaces
+        {"指删除成功", "指令删除成功", false},           // a dropped key
+        {"", "我在", false},                            // a swallowed paste
+        {"rm -rf ~我在", "我在", false},                // another program's text pasted first
+        {" 我在", "我在", false},
+        {"我在我在", "我在", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BoxShows(c.box, c.reply), c.shows) << c.box << " / " << c.reply;
     }
 }
