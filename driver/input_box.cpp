@@ -1,6 +1,7 @@
 #include "input_box.h"
 
 #include <cstdint>
+#include <iostream>
 
 #include "desktop/clipboard.h"
 #include "desktop/console.h"
@@ -31,14 +32,18 @@ BoxContent CopyTheInputBox(const CalibrationSettings& settings, GuardWarnings& w
     if (sequenceBefore == 0) return box;
     box.reading = BoxReading::refused;
     if (!ChordIfFocused(settings, warned, KeyA) || !ChordIfFocused(settings, warned, KeyC)) return box;
-    Data copied{true, ""};
-    if (CopyLands(sequenceBefore)) {
-        copied = GetClipboardText();
-        WritePlaceholder();
+    const bool landed = CopyLands(sequenceBefore);
+    // Read even when nothing landed: a clipboard that another program holds
+    // loses the box's copy too, and shows here rather than as an empty box.
+    Data copied = GetClipboardText();
+    if (landed) WritePlaceholder();
+    if (!copied.success) {
+        std::cout << std::flush;
+        std::cerr << "[ERROR]" << copied.message << "\n\n" << std::flush;
     }
     if (!ChordIfFocused(settings, warned, KeyEnd)) return box;
     box.reading = copied.success ? BoxReading::copied : BoxReading::unreadable;
-    if (copied.success) box.text = std::move(copied.message);
+    if (copied.success && landed) box.text = std::move(copied.message);
     return box;
 }
 

@@ -126,6 +126,23 @@ TEST_F(ClosedLoopTest, EveryCommandIsEvaluatedOnceAndItsReplySentExactlyOnce) {
          {"指令删除成功"},
          {{"<Ctrl+A><Delete><type 指令删除成功>", 1}, {incompleteWarning, 0}},
          u""},
+        {"the clipboard held by another program while the box is copied",
+         {remove},
+         [](SimulatedChatWindow&, const int&) {
+             auto once = std::make_shared<bool>(true);
+             AfterEachBatch([once](const std::vector<INPUT>& records) {
+                 if (*once && IsCtrlC(records) && Sim().cursor.x == 300) {
+                     Sim().clipboardHeldElsewhere = true;
+                     SimAt(Sim().nowMs + 600, [] { Sim().clipboardHeldElsewhere = false; });
+                     *once = false;
+                 }
+             });
+         },
+         2,
+         {"指令删除成功"},
+         // nothing is known of the box: the reply waits for the next pass
+         {{Err("[ERROR]无法打开剪贴板\n\n"), 1}, {incompleteWarning, 0}, {"<Enter>", 1}},
+         u""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
