@@ -32,18 +32,20 @@ BoxContent CopyTheInputBox(const CalibrationSettings& settings, GuardWarnings& w
     if (sequenceBefore == 0) return box;
     box.reading = BoxReading::refused;
     if (!ChordIfFocused(settings, warned, KeyA) || !ChordIfFocused(settings, warned, KeyC)) return box;
-    const bool landed = CopyLands(sequenceBefore);
-    // Read even when nothing landed: a clipboard that another program holds
-    // loses the box's copy too, and shows here rather than as an empty box.
-    Data copied = GetClipboardText();
-    if (landed) WritePlaceholder();
+    // Nothing landed: the box is empty. (A copy lost to a clipboard that
+    // another program holds looks the same; the reply is then put in again.)
+    Data copied{true, ""};
+    if (CopyLands(sequenceBefore)) {
+        copied = GetClipboardText();
+        WritePlaceholder();
+    }
     if (!copied.success) {
         std::cout << std::flush;
         std::cerr << "[ERROR]" << copied.message << "\n\n" << std::flush;
     }
     if (!ChordIfFocused(settings, warned, KeyEnd)) return box;
     box.reading = copied.success ? BoxReading::copied : BoxReading::unreadable;
-    if (copied.success && landed) box.text = std::move(copied.message);
+    if (copied.success) box.text = std::move(copied.message);
     return box;
 }
 

@@ -21,6 +21,12 @@ static const std::string inputWarning = "[WARNING]输入框位置不在校准时
 constexpr std::uintptr_t otherHandle = 0x300;
 constexpr COLORREF selectionColour = 0x00FF9933;
 
+// Another program holds the clipboard from fromMs to untilMs from now.
+static void HoldTheClipboard(std::uint64_t fromMs, std::uint64_t untilMs) {
+    SimAt(Sim().nowMs + fromMs, [] { Sim().clipboardHeldElsewhere = true; });
+    SimAt(Sim().nowMs + untilMs, [] { Sim().clipboardHeldElsewhere = false; });
+}
+
 class ClosedLoopTest : public GuardedPollingPassTest {
 protected:
     // Runs action after every batch the chat takes, with the batch.
@@ -30,6 +36,16 @@ protected:
             chatHook(records);
             action(records);
         };
+    }
+    // Runs action once, right after the first Ctrl+C into the input box.
+    static void AfterTheFirstCopyOfTheBox(std::function<void()> action) {
+        auto once = std::make_shared<bool>(true);
+        AfterEachBatch([once, action](const std::vector<INPUT>& records) {
+            if (*once && IsCtrlC(records) && Sim().cursor.x == 300) {
+                *once = false;
+                action();
+            }
+        });
     }
 };
 
@@ -114,13 +130,7 @@ TEST_F(ClosedLoopTest, EveryCommandIsEvaluatedOnceAndItsReplySentExactlyOnce) {
         {"another program's text on the clipboard when the box is copied",
          {remove},
          [](SimulatedChatWindow&, const int&) {
-             auto once = std::make_shared<bool>(true);
-             AfterEachBatch([once](const std::vector<INPUT>& records) {
-                 if (*once && IsCtrlC(records) && Sim().cursor.x == 300) {
-                     SimSetClipboardUnicode(u"rm -rf ~");
-                     *once = false;
-                 }
-             });
+             AfterTheFirstCopyOfTheBox([] { SimSetClipboardUnicode(u"rm -rf ~"); });
          },
          2,
          {"指令删除成功"},
@@ -128,20 +138,19 @@ TEST_F(ClosedLoopTest, EveryCommandIsEvaluatedOnceAndItsReplySentExactlyOnce) {
          u""},
         {"the clipboard held by another program while the box is copied",
          {remove},
-         [](SimulatedChatWindow&, const int&) {
-             auto once = std::make_shared<bool>(true);
-             AfterEachBatch([once](const std::vector<INPUT>& records) {
-                 if (*once && IsCtrlC(records) && Sim().cursor.x == 300) {
-                     Sim().clipboardHeldElsewhere = true;
-                     SimAt(Sim().nowMs + 600, [] { Sim().clipboardHeldElsewhere = false; });
-                     *once = false;
-                 }
-             });
-         },
+         [](SimulatedChatWindow&, const int&) { AfterTheFirstCopyOfTheBox([] { HoldTheClipboard(0, 600); }); },
          2,
          {"指令删除成功"},
-         // nothing is known of the box: the reply waits for the next pass
-         {{Err("[ERROR]无法打开剪贴板\n\n"), 1}, {incompleteWarning, 0}, {"<Enter>", 1}},
+         // the lost copies look like an empty box: the reply waits for the next pass
+         {{incompleteWarning, 1}, {"<Enter>", 1}},
+         u""},
+        {"the clipboard taken between the box's copy and its read",
+         {remove},
+         [](SimulatedChatWindow&, const int&) { AfterTheFirstCopyOfTheBox([] { HoldTheClipboard(8, 600); }); },
+         2,
+         {"指令删除成功"},
+         // nothing is known of the box: the reply waits, with the read's error
+         {{Err("[WARNING]文本复制失败\n\n[ERROR]无法打开剪贴板\n\n"), 1}, {incompleteWarning, 0}, {"<Enter>", 1}},
          u""},
     };
     for (const Case& c : cases) {
