@@ -32,9 +32,15 @@ static constexpr auto firstRequestLimit = std::chrono::seconds(1);
 static constexpr auto busyClientLimit = std::chrono::seconds(10);
 // An answer to a ping later than this comes from a client that was busy.
 static constexpr auto awakeAnswerLimit = std::chrono::milliseconds(100);
-// A GTK client clicked into shortly before may drop a Ctrl+V that comes
-// within milliseconds of the click; a person's hand takes longer.
+// A GTK client clicked into shortly before may drop a Ctrl+V that it gets
+// within a few milliseconds of handling the click. Its answer to a ping sent
+// after the click shows that it has handled it; Ctrl+V comes this long after
+// that answer, for the client's own settling, which no event reports.
+static constexpr auto settleAfterHandledClick = std::chrono::milliseconds(15);
+// A client that does not answer pings gets Ctrl+V this long after the click,
+// as a person's hand would.
 static constexpr auto settleAfterClick = std::chrono::milliseconds(50);
+static constexpr auto busyClickLimit = std::chrono::milliseconds(1000);
 // Chromium asks for the text a dozen times and more per paste, and hangs for
 // seconds if the owner changes the text or goes away meanwhile: the text
 // stays until this long has passed with no request.
@@ -86,11 +92,26 @@ static void warnUnreadPaste() {
     std::cerr << unreadPasteLine << std::flush;
 }
 
-static void waitForTheClickToSettle() {
-    auto due = LastClickTime() + settleAfterClick;
+static void waitUntil(ClipboardClock::time_point due) {
     auto now = ClipboardClock::now();
     if (due > now) WaitMilliseconds(static_cast<std::uint32_t>(
                         std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1));
+}
+
+// Until the client clicked into last has handled the click and settled. A
+// client busy at the click handles the click and a Ctrl+V sent on a clock
+// back to back: the ping waits for it, up to a second once it has answered
+// pings before (the wait for its read takes over then). A window that has
+// never answered gets until the clock's end to answer, then the clock.
+static void waitForTheClickToSettle(Display* display, const std::vector<Window>& targets) {
+    const auto clickSettled = LastClickTime() + settleAfterClick;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(clickSettled - ClipboardClock::now());
+    if (left.count() <= 0) return;
+    if (!targets.empty() && PingTargets(display, targets, busyClickLimit, left).answered) {
+        waitUntil(ClipboardClock::now() + settleAfterHandledClick);
+        return;
+    }
+    waitUntil(clickSettled);
 }
 
 namespace {
@@ -100,11 +121,11 @@ enum class PasteTaken { read, unread, stalled };
 // After Ctrl+V: the client reads the text (read), or answers pings but does
 // not read it within a second (unread), or stays silent for busyClientLimit
 // (stalled; a client that has never answered a ping counts as unread then).
-static PasteTaken waitForTheClientsRead(Display* display, const std::function<bool(Window)>& fromClient) {
+static PasteTaken waitForTheClientsRead(Display* display, const std::vector<Window>& targets,
+                                        const std::function<bool(Window)>& fromClient) {
     const auto start = ClipboardClock::now();
     const auto giveUp = start + busyClientLimit;
     auto requestBy = start + firstRequestLimit;
-    const std::vector<Window> targets = FindPingTargets(display);
     bool wasBusy = false;
     bool everBusy = false;
     for (;;) {
@@ -143,7 +164,10 @@ static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn) {
         restore.now();
         return TypeUnicodeText(text, mayGoOn);
     }
-    waitForTheClickToSettle();
+    // The focused client, the one clicked into: pinged before Ctrl+V, while
+    // it does not read the text, and after it has read it.
+    const std::vector<Window> targets = FindPingTargets(display);
+    waitForTheClickToSettle(display, targets);
     if (mayGoOn != nullptr && !(*mayGoOn)()) return false;
     // Every window of one client has the client's resource base: the chat
     // client asks through a window of its own, and clipboard managers (fcitx5
@@ -157,7 +181,7 @@ static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn) {
         restore.now();
         return false;
     }
-    switch (waitForTheClientsRead(display, fromClient)) {
+    switch (waitForTheClientsRead(display, targets, fromClient)) {
     case PasteTaken::read:
         break;
     case PasteTaken::unread:
@@ -175,7 +199,7 @@ static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn) {
     // The client has read the text; its answer to the ping shows that it has
     // also handled the paste before Enter comes. A client that does not answer
     // costs the ping's bounded wait.
-    PingTargets(display, FindPingTargets(display));
+    PingTargets(display, targets);
     restore.onceQuiet();
     return true;
 }
