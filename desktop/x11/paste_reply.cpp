@@ -211,3 +211,5 @@ void SendUnicodeText(const std::string& utf8Text) { SendUnicodeTextW(UTF8ToWide(
 bool SendUnicodeTextGuarded(const std::string& utf8Text, const TypingGuard& mayGoOn) {
     return pasteOrType(UTF8ToWide(utf8Text), &mayGoOn);
 }
+
+void InputBoxReadBack(bool) {}
