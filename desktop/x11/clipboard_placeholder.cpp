@@ -115,18 +115,23 @@ void WaitForDeferredClipboardText() {
     state.settled.wait_until(lock, giveUp, [&] { return !state.deferred || state.failed; });
 }
 
+void PutDeferredClipboardTextNow() {
+    ClipboardOwnerState& state = SharedOwnerState();
+    ClipboardText deferredText;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (!state.deferred) return;
+        deferredText = state.deferredText;
+    }
+    PutClipboardText(deferredText);
+}
+
 bool ReadOwnClipboardText(Display* display, std::string& text) {
     ClipboardOwnerState& state = SharedOwnerState();
     Window window = None;
     ClipboardText owned;
-    bool deferred = false;
-    {
-        std::lock_guard<std::mutex> lock(state.mutex);
-        deferred = state.deferred;
-        owned = state.deferredText;
-    }
     // A read comes long after the paste it follows: the deferred text goes on now.
-    if (deferred) PutClipboardText(owned);
+    PutDeferredClipboardTextNow();
     {
         // The copy key reaches a client through its input method first: the
         // client may take the clipboard a while after the read comes.

@@ -41,12 +41,6 @@ static constexpr auto settleAfterHandledClick = std::chrono::milliseconds(15);
 // as a person's hand would.
 static constexpr auto settleAfterClick = std::chrono::milliseconds(50);
 static constexpr auto busyClickLimit = std::chrono::milliseconds(1000);
-// Chromium asks for the text a dozen times and more per paste, and hangs for
-// seconds if the owner changes the text or goes away meanwhile: the text
-// stays until this long has passed with no request.
-static constexpr auto quietAfterRequests = std::chrono::milliseconds(50);
-// A client that keeps asking cannot hold the reply back longer than this.
-static constexpr auto quietLimit = std::chrono::seconds(2);
 // Chromium reads a paste in steps; on a busy machine they can lie well over
 // 50 ms apart, and a clipboard that changes in between loses the paste. So
 // the previous text goes back only once the requests have stopped this long
@@ -195,10 +189,11 @@ static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn) {
         WarnStalledClientOnce();
         return false;
     }
-    WaitForClipboardQuiet(quietAfterRequests, ClipboardClock::now() + quietLimit);
     // The client has read the text; its answer to the ping shows that it has
-    // also handled the paste before Enter comes. A client that does not answer
-    // costs the ping's bounded wait.
+    // also put it in (GTK does so only when the answer arrives) before the
+    // read-back's keys or Enter come. A client that does not answer costs the
+    // ping's bounded wait. Chromium goes on reading for a while: the reply
+    // stays on the clipboard until the read-back or a quiet spell ends that.
     PingTargets(display, targets);
     restore.onceQuiet();
     return true;
@@ -212,4 +207,8 @@ bool SendUnicodeTextGuarded(const std::string& utf8Text, const TypingGuard& mayG
     return pasteOrType(UTF8ToWide(utf8Text), &mayGoOn);
 }
 
-void InputBoxReadBack(bool) {}
+// The box showed the reply: the client has read and put in the paste, so the
+// text it displaced goes back at once rather than after a quiet spell.
+void InputBoxReadBack(bool showedTheText) {
+    if (showedTheText) PutDeferredClipboardTextNow();
+}

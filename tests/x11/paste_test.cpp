@@ -76,6 +76,20 @@ TEST(PasteTest, AReadRightAfterThePasteGivesThePlaceholder) {
     EXPECT_EQ(window.settledText(), "reply");
 }
 
+// Once the input box has shown the reply, the client is done with the paste:
+// the placeholder is back for every program at once, with no quiet spell;
+// until then the reply stays for the client's further reads.
+TEST(PasteTest, TheReadBackOfTheBoxPutsThePlaceholderBackAtOnce) {
+    TestWindow window(chatClient(true));
+    ASSERT_TRUE(window.ready());
+    ASSERT_TRUE(CopyTextToClipboard(UTF8ToWide(placeholder)));
+    SendUnicodeText("reply");
+    EXPECT_EQ(CommandOutput("timeout 5 xclip -o -selection clipboard"), "reply");
+    InputBoxReadBack(true);
+    EXPECT_EQ(CommandOutput("timeout 5 xclip -o -selection clipboard"), placeholder);
+    EXPECT_EQ(window.settledText(), "reply");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Texts, PasteTest,
     ::testing::Values(PasteCase{"ascii", "hello world 123 ~!$^()_", "hello world 123 ~!$^()_"},

@@ -165,7 +165,7 @@ def main():
     print("\nall together:")
     F.typing_table(table, len(text))
     print("  Chr = Chromium's chat page, GTK3 = a GTK3 entry; /py = fcitx5 in Pinyin mode in the key path\n"
-          "  (tessuvo paste includes the 50 ms quiet wait after the client's last request and the ping)")
+          "  (tessuvo paste: from the click to the ping after the client's read; the read-back of the box is the driver's)")
     if not ok:
         print("a pasted text was not what was expected; see the logs")
     return 0 if ok else 1
