@@ -51,11 +51,20 @@ static bool IsControlCharacter(const std::string& text, std::size_t at) {
            static_cast<unsigned char>(text[at + 1]) <= 0x9F;
 }
 
+// A rich text box may hold a run of spaces as no-break spaces (U+00A0, C2 A0).
+static bool IsNoBreakSpace(const std::string& text, std::size_t at) {
+    return static_cast<unsigned char>(text[at]) == 0xC2 && at + 1 < text.size() &&
+           static_cast<unsigned char>(text[at + 1]) == 0xA0;
+}
+
 static std::string Comparable(const std::string& text) {
     std::string kept;
     kept.reserve(text.size());
     for (std::size_t at = 0; at < text.size(); ++at) {
-        if (!IsControlCharacter(text, at)) {
+        if (IsNoBreakSpace(text, at)) {
+            kept += ' ';
+            ++at;
+        } else if (!IsControlCharacter(text, at)) {
             kept += text[at];
         } else if (static_cast<unsigned char>(text[at]) == 0xC2) {
             ++at;

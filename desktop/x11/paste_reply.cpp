@@ -108,6 +108,14 @@ static void waitForTheClickToSettle(Display* display, const std::vector<Window>&
     waitUntil(clickSettled);
 }
 
+// Ctrl+A, Delete, each after mayGoOn; false when it stopped them or a key was refused.
+static bool emptyTheBox(const TypingGuard* mayGoOn) {
+    if (mayGoOn != nullptr && !(*mayGoOn)()) return false;
+    if (!SimulateHotkey(KeyControl, KeyA)) return false;
+    if (mayGoOn != nullptr && !(*mayGoOn)()) return false;
+    return SimulateKeyPress(KeyDelete, true);
+}
+
 namespace {
 enum class PasteTaken { read, unread, stalled };
 }  // namespace
@@ -181,6 +189,8 @@ static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn) {
     case PasteTaken::unread:
         restore.now();
         warnUnreadPaste();
+        // A paste it took late, of another program's text, goes with the keys.
+        if (!emptyTheBox(mayGoOn)) return false;
         return TypeUnicodeText(text, mayGoOn);
     case PasteTaken::stalled:
         // The placeholder goes back first, and the client is refused it: a
