@@ -42,3 +42,6 @@ void WaitForDeferredClipboardText();
 bool WaitForClipboardRequest(const std::function<bool(Window)>& fromClient, ClipboardClock::time_point deadline);
 // Puts a text that PutClipboardTextWhenQuiet deferred on the clipboard now.
 void PutDeferredClipboardTextNow();
+// Waits until quiet has passed since the last request for the program's text
+// (or the last piece of a large one), or until the deadline.
+void WaitForClipboardQuiet(ClipboardClock::duration quiet, ClipboardClock::time_point deadline);

@@ -128,10 +128,18 @@ void PutDeferredClipboardTextNow() {
 
 bool ReadOwnClipboardText(Display* display, std::string& text) {
     ClipboardOwnerState& state = SharedOwnerState();
+    static Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
     Window window = None;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        window = state.window;
+    }
+    // A read of our own clipboard comes after the client has done with the
+    // paste: a deferred text goes on now. Not over another program's copy
+    // (the input box's, read back right after the paste) that the owner
+    // thread has not yet heard of: the server knows who owns it.
+    if (window != None && XGetSelectionOwner(display, clipboard) == window) PutDeferredClipboardTextNow();
     ClipboardText owned;
-    // A read comes long after the paste it follows: the deferred text goes on now.
-    PutDeferredClipboardTextNow();
     {
         // The copy key reaches a client through its input method first: the
         // client may take the clipboard a while after the read comes.
@@ -141,7 +149,6 @@ bool ReadOwnClipboardText(Display* display, std::string& text) {
         owned = state.owns ? state.ownedText : nullptr;
     }
     if (window == None || !owned) return false;
-    static Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
     if (XGetSelectionOwner(display, clipboard) != window) return false;
     text = *owned;
     return true;

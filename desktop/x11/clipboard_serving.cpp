@@ -153,3 +153,15 @@ bool WaitForClipboardRequest(const std::function<bool(Window)>& fromClient, Clip
         return false;
     });
 }
+
+void WaitForClipboardQuiet(ClipboardClock::duration quiet, ClipboardClock::time_point deadline) {
+    ClipboardOwnerState& state = SharedOwnerState();
+    std::unique_lock<std::mutex> lock(state.mutex);
+    for (;;) {
+        auto quietFrom = state.lastRequest + quiet;
+        auto until = std::min(quietFrom, deadline);
+        if (ClipboardClock::now() >= until) return;
+        // A request moves lastRequest on; the loop then waits for the new end.
+        state.settled.wait_until(lock, until);
+    }
+}

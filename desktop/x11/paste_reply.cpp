@@ -35,12 +35,21 @@ static constexpr auto awakeAnswerLimit = std::chrono::milliseconds(100);
 // A GTK client clicked into shortly before may drop a Ctrl+V that it gets
 // within a few milliseconds of handling the click. Its answer to a ping sent
 // after the click shows that it has handled it; Ctrl+V comes this long after
-// that answer, for the client's own settling, which no event reports.
-static constexpr auto settleAfterHandledClick = std::chrono::milliseconds(15);
+// that answer, for the client's own settling, which no event reports: the
+// 10 ms within which the test clients drop it, and 2 ms for the server's
+// clock, which counts whole milliseconds.
+static constexpr auto settleAfterHandledClick = std::chrono::milliseconds(12);
 // A client that does not answer pings gets Ctrl+V this long after the click,
 // as a person's hand would.
 static constexpr auto settleAfterClick = std::chrono::milliseconds(50);
 static constexpr auto busyClickLimit = std::chrono::milliseconds(1000);
+// Chromium asks for the text a dozen times and more per paste, and hangs for
+// seconds if the owner changes the text meanwhile. Where no read-back of the
+// box follows to show that it is done, the paste returns only once this long
+// has passed with no request, for a caller that writes the clipboard next.
+static constexpr auto quietAfterRequests = std::chrono::milliseconds(50);
+// A client that keeps asking cannot hold the reply back longer than this.
+static constexpr auto quietLimit = std::chrono::seconds(2);
 // Chromium reads a paste in steps; on a busy machine they can lie well over
 // 50 ms apart, and a clipboard that changes in between loses the paste. So
 // the previous text goes back only once the requests have stopped this long
@@ -118,6 +127,9 @@ static bool emptyTheBox(const TypingGuard* mayGoOn) {
 
 namespace {
 enum class PasteTaken { read, unread, stalled };
+// What shows the caller that the client is done with the paste: the driver's
+// read-back of the box, or a quiet spell before the paste returns.
+enum class PasteEnd { readBack, quiet };
 }  // namespace
 
 // After Ctrl+V: the client reads the text (read), or answers pings but does
@@ -156,7 +168,7 @@ static PasteTaken waitForTheClientsRead(Display* display, const std::vector<Wind
 
 // True unless mayGoOn stopped the reply, the desktop refused Ctrl+V or the
 // client stalled.
-static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn) {
+static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn, PasteEnd end) {
     auto pasted = std::make_shared<const std::string>(pastableText(text));
     if (pasted->empty()) return true;
     Display* display = SharedDisplay();
@@ -199,22 +211,26 @@ static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn) {
         WarnStalledClientOnce();
         return false;
     }
+    // Chromium goes on reading for a while after its first request; a
+    // read-back's Ctrl+C reaches it only once its paste is done.
+    if (end == PasteEnd::quiet) WaitForClipboardQuiet(quietAfterRequests, ClipboardClock::now() + quietLimit);
     // The client has read the text; its answer to the ping shows that it has
     // also put it in (GTK does so only when the answer arrives) before the
     // read-back's keys or Enter come. A client that does not answer costs the
-    // ping's bounded wait. Chromium goes on reading for a while: the reply
-    // stays on the clipboard until the read-back or a quiet spell ends that.
+    // ping's bounded wait. The text the paste displaced goes back after the
+    // read-back, or once the client's requests have stopped for a while.
     PingTargets(display, targets);
     restore.onceQuiet();
     return true;
 }
 
-void SendUnicodeTextW(const WideString& text) { pasteOrType(text, nullptr); }
+void SendUnicodeTextW(const WideString& text) { pasteOrType(text, nullptr, PasteEnd::quiet); }
 
 void SendUnicodeText(const std::string& utf8Text) { SendUnicodeTextW(UTF8ToWide(utf8Text)); }
 
 bool SendUnicodeTextGuarded(const std::string& utf8Text, const TypingGuard& mayGoOn) {
-    return pasteOrType(UTF8ToWide(utf8Text), &mayGoOn);
+    // The driver reads the box back before Enter and before it writes the clipboard.
+    return pasteOrType(UTF8ToWide(utf8Text), &mayGoOn, PasteEnd::readBack);
 }
 
 // The box showed the reply: the client has read and put in the paste, so the

@@ -3,7 +3,8 @@
 side by side in one run:
 
 - typing the 500-character mixed text (Chinese, ASCII, accented Latin
-  capitals, 38 emoji outside the BMP): the edition's SendUnicodeText beside
+  capitals, 38 emoji outside the BMP): the edition's paste with the read-back
+  of the box, as a reply goes in, beside
   `xdotool type --delay 0` and `xdotool type` at its default delay, each with
   its rate, its exact runs and its wrong characters (edit distance);
 - the pixel sample at the probe point, and the clipboard read after a copy
@@ -138,9 +139,9 @@ def type_runs(session, name, runs, text, type_once):
 
 def ours(session, bench, runs, text):
     def once():
-        result = bench.command("type", *session.input_point)
+        result = bench.command("reply", *session.input_point)
         return float(result[2])
-    return type_runs(session, "tessuvo SendUnicodeText (paste)", runs, text, once)
+    return type_runs(session, "tessuvo paste + read-back", runs, text, once)
 
 
 def by_xdotool(session, runs, text, delay):
@@ -179,7 +180,7 @@ def typing_table(rows_by_desktop, length):
 def typing_figures(session, args, text, text_file, with_default_delay, desktop):
     bench = ChatBench(session, args.chat_bench, text_file)
     try:
-        bench.command("type", *session.input_point)  # warm-up: first connection, first keymap
+        bench.command("reply", *session.input_point)  # warm-up: first connection, first keymap
         rows = [ours(session, bench, args.runs, text)]
         median, low, high, colour = bench.command("pixel", *session.probe)[1:]
         print(f"\npixel sample at the probe point ({desktop}, 1000 samples, {colour}): median {float(median):.1f} us, "
