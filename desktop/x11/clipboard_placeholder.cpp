@@ -126,6 +126,14 @@ void PutDeferredClipboardTextNow() {
     PutClipboardText(deferredText);
 }
 
+void PutDeferredClipboardTextWhenQuiet(ClipboardClock::duration quiet) {
+    ClipboardOwnerState& state = SharedOwnerState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.deferred) return;
+    state.deferredQuiet = quiet;
+    WakeOwnerThread();
+}
+
 bool ReadOwnClipboardText(Display* display, std::string& text) {
     ClipboardOwnerState& state = SharedOwnerState();
     static Atom clipboard = XInternAtom(display, "CLIPBOARD", False);

@@ -59,6 +59,10 @@ static constexpr auto quietLimit = std::chrono::seconds(2);
 // the client's copy key but before the client handles it makes the server
 // ignore the client's claim, and the copy is lost.
 static constexpr auto quietBeforeRestore = std::chrono::milliseconds(200);
+// Where the driver reads the box back, Chromium may be slow to finish its
+// paste on a busy machine (its Ctrl+C then comes late too): the previous text
+// waits for the read-back, up to the owner's limit for a deferred text.
+static constexpr auto readBackLimit = std::chrono::seconds(3);
 
 // What typing would give: the characters no key types are left out of the
 // paste as well, so both ways deliver the same text.
@@ -82,8 +86,8 @@ struct ClipboardRestore {
         pending = false;
     }
     // After a paste, while the client may still be reading the reply.
-    void onceQuiet() {
-        if (pending) PutClipboardTextWhenQuiet(previous, quietBeforeRestore);
+    void onceQuiet(ClipboardClock::duration quiet) {
+        if (pending) PutClipboardTextWhenQuiet(previous, quiet);
         pending = false;
     }
     ~ClipboardRestore() { now(); }
@@ -220,7 +224,9 @@ static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn, Past
     // ping's bounded wait. The text the paste displaced goes back after the
     // read-back, or once the client's requests have stopped for a while.
     PingTargets(display, targets);
-    restore.onceQuiet();
+    // With a read-back to come, the read-back says when the client is done;
+    // the clock only bounds a read-back that never comes.
+    restore.onceQuiet(end == PasteEnd::readBack ? readBackLimit : quietBeforeRestore);
     return true;
 }
 
@@ -234,7 +240,12 @@ bool SendUnicodeTextGuarded(const std::string& utf8Text, const TypingGuard& mayG
 }
 
 // The box showed the reply: the client has read and put in the paste, so the
-// text it displaced goes back at once rather than after a quiet spell.
+// text it displaced goes back at once. It did not: the client may still be
+// at it, and the text goes back once its requests have stopped for a while.
 void InputBoxReadBack(bool showedTheText) {
-    if (showedTheText) PutDeferredClipboardTextNow();
+    if (showedTheText) {
+        PutDeferredClipboardTextNow();
+    } else {
+        PutDeferredClipboardTextWhenQuiet(quietBeforeRestore);
+    }
 }
