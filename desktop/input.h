@@ -34,7 +34,10 @@ void SendUnicodeText(const std::string& utf8Text);
 using TypingGuard = std::function<bool()>;
 // SendUnicodeText that asks mayGoOn before each batch. False when the guard
 // stopped it or the desktop refused a batch (typing stops there), so that the
-// caller neither sends nor counts the text as typed.
+// caller neither sends nor counts the text as typed. Where the text is
+// pasted, the client may still be reading it on return: the caller reads the
+// input box back before it writes the clipboard (SendUnicodeText waits for
+// the client's reads to stop instead).
 bool SendUnicodeTextGuarded(const std::string& utf8Text, const TypingGuard& mayGoOn);
 // The driver copied the input box back after SendUnicodeTextGuarded: whether
 // the box showed the text. Where the text went in by pasting, the client has

@@ -12,7 +12,8 @@
 // A box copies at once; an empty one copies nothing, which is known once
 // this has passed without a copy.
 constexpr std::uint32_t boxCopyWaitMilliseconds = 300;
-constexpr std::uint32_t boxCopyPollMilliseconds = 10;
+// A fine step: the copy lands within a few milliseconds, and the reply waits on it.
+constexpr std::uint32_t boxCopyPollMilliseconds = 1;
 
 static bool ChordIfFocused(const CalibrationSettings& settings, GuardWarnings& warned, std::uint16_t key) {
     return FocusStays(settings, warned) && SimulateHotkey(KeyControl, key);

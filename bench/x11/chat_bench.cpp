@@ -3,6 +3,9 @@
 // starts it and tells it on standard input what to do, one command a line:
 //   type X Y     click at (X, Y), put the text of TEXT_FILE in as replies go
 //                in (pasted), press Enter
+//   reply X Y    the same as the responder puts a reply in: pasted, the
+//                input box read back (Ctrl+A, Ctrl+C, the caret to the end),
+//                then Enter; the read-back is timed with the paste
 //   keys X Y     the same, typed with keys (the way for a client that does not paste)
 //   copy X Y     select the bubble at (X, Y) with three clicks, Ctrl+C, then
 //                time one clipboard read
@@ -22,6 +25,7 @@
 
 #include "desktop/desktop.h"
 #include "desktop/x11/unicode_typing.h"
+#include "driver/input_box.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -45,13 +49,29 @@ static std::string Hex(const std::string& bytes) {
     return hex.empty() ? "-" : hex;
 }
 
-static void TypeAt(int x, int y, const std::string& text, bool withKeys) {
+enum class Way { paste, reply, keys };
+
+// The driver's read-back with no window to check: the benchmark's client is
+// the only one on its display.
+static void ReadTheBoxBack(const std::string& text) {
+    const CalibrationSettings unchecked;
+    GuardWarnings warned;
+    const BoxContent box = CopyTheInputBox(unchecked, warned);
+    if (box.reading != BoxReading::cannotTell) {
+        InputBoxReadBack(box.reading == BoxReading::copied && BoxShows(box.text, text));
+    }
+}
+
+static void TypeAt(int x, int y, const std::string& text, Way way) {
     MoveMouseTo(x, y);
     WaitMilliseconds(20);
     SimulateMouseClick();
     const Clock::time_point start = Clock::now();
-    if (withKeys) {
+    if (way == Way::keys) {
         TypeUnicodeText(UTF8ToWide(text), nullptr);
+    } else if (way == Way::reply) {
+        SendUnicodeTextGuarded(text, [] { return true; });
+        ReadTheBoxBack(text);
     } else {
         SendUnicodeText(text);
     }
@@ -114,8 +134,8 @@ int main(int argc, char** argv) {
         int y = 0;
         if (!(command >> verb >> x >> y)) {
             std::cout << "result error bad command" << std::endl;
-        } else if (verb == "type" || verb == "keys") {
-            TypeAt(x, y, text, verb == "keys");
+        } else if (verb == "type" || verb == "reply" || verb == "keys") {
+            TypeAt(x, y, text, verb == "keys" ? Way::keys : verb == "reply" ? Way::reply : Way::paste);
         } else if (verb == "copy") {
             CopyAt(x, y);
         } else if (verb == "pixel") {

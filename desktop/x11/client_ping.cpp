@@ -18,8 +18,6 @@ struct PingAtoms {
 };
 }  // namespace
 
-static constexpr auto firstAnswerLimit = std::chrono::milliseconds(100);
-
 static constexpr const char* stalledClientLine = "[WARNING]聊天窗口长时间无响应 回复未发送\n\n";
 // Said once while the client stays silent; an answer arms it again.
 static bool stalledClientWarned = false;
@@ -95,7 +93,8 @@ static bool isAnswer(Display* display, const XEvent& event, long token) {
            event.xclient.data.l[1] == token;
 }
 
-PingRound PingTargets(Display* display, const std::vector<Window>& targets, std::chrono::milliseconds knownLimit) {
+PingRound PingTargets(Display* display, const std::vector<Window>& targets, std::chrono::milliseconds knownLimit,
+                      std::chrono::milliseconds firstLimit) {
     if (targets.empty()) return PingRound{true, false};
     Window root = DefaultRootWindow(display);
     // Answers go to the root window for the window manager; this connection
@@ -132,7 +131,7 @@ PingRound PingTargets(Display* display, const std::vector<Window>& targets, std:
     std::vector<Waiting> waiting;
     for (Window target : targets) {
         bool answeredOnce = known(target);
-        waiting.push_back(Waiting{target, start + (answeredOnce ? knownLimit : firstAnswerLimit), answeredOnce});
+        waiting.push_back(Waiting{target, start + (answeredOnce ? knownLimit : firstLimit), answeredOnce});
     }
     PingRound round{true, false};
     while (!waiting.empty()) {

@@ -17,11 +17,13 @@ struct PingRound {
     bool answered;
     bool busy;
 };
-// Pings every target and waits for all answers: at most 100 ms for a window
-// that has never answered, up to knownLimit for one that has (a busy client
-// answers late, and typing on before it has read the keymap would go wrong).
+// Pings every target and waits for all answers: at most firstLimit for a
+// window that has never answered, up to knownLimit for one that has (a busy
+// client answers late, and typing on before it has read the keymap would go
+// wrong).
 PingRound PingTargets(Display* display, const std::vector<Window>& targets,
-                      std::chrono::milliseconds knownLimit = std::chrono::milliseconds(1000));
+                      std::chrono::milliseconds knownLimit = std::chrono::milliseconds(1000),
+                      std::chrono::milliseconds firstLimit = std::chrono::milliseconds(100));
 // "[WARNING]聊天窗口长时间无响应 回复未发送" on standard error, unless said
 // since the client last answered a ping.
 void WarnStalledClientOnce();

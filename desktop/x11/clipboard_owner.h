@@ -40,6 +40,10 @@ void WaitForDeferredClipboardText();
 // Waits until a window for which fromClient holds has been given the text
 // put last (not just its TARGETS), or until the deadline; true when one has.
 bool WaitForClipboardRequest(const std::function<bool(Window)>& fromClient, ClipboardClock::time_point deadline);
+// Puts a text that PutClipboardTextWhenQuiet deferred on the clipboard now,
+// or once quiet has passed with no request.
+void PutDeferredClipboardTextNow();
+void PutDeferredClipboardTextWhenQuiet(ClipboardClock::duration quiet);
 // Waits until quiet has passed since the last request for the program's text
 // (or the last piece of a large one), or until the deadline.
 void WaitForClipboardQuiet(ClipboardClock::duration quiet, ClipboardClock::time_point deadline);

@@ -32,12 +32,21 @@ static constexpr auto firstRequestLimit = std::chrono::seconds(1);
 static constexpr auto busyClientLimit = std::chrono::seconds(10);
 // An answer to a ping later than this comes from a client that was busy.
 static constexpr auto awakeAnswerLimit = std::chrono::milliseconds(100);
-// A GTK client clicked into shortly before may drop a Ctrl+V that comes
-// within milliseconds of the click; a person's hand takes longer.
+// A GTK client clicked into shortly before may drop a Ctrl+V that it gets
+// within a few milliseconds of handling the click. Its answer to a ping sent
+// after the click shows that it has handled it; Ctrl+V comes this long after
+// that answer, for the client's own settling, which no event reports: the
+// 10 ms within which the test clients drop it, and 2 ms for the server's
+// clock, which counts whole milliseconds.
+static constexpr auto settleAfterHandledClick = std::chrono::milliseconds(12);
+// A client that does not answer pings gets Ctrl+V this long after the click,
+// as a person's hand would.
 static constexpr auto settleAfterClick = std::chrono::milliseconds(50);
+static constexpr auto busyClickLimit = std::chrono::milliseconds(1000);
 // Chromium asks for the text a dozen times and more per paste, and hangs for
-// seconds if the owner changes the text or goes away meanwhile: the text
-// stays until this long has passed with no request.
+// seconds if the owner changes the text meanwhile. Where no read-back of the
+// box follows to show that it is done, the paste returns only once this long
+// has passed with no request, for a caller that writes the clipboard next.
 static constexpr auto quietAfterRequests = std::chrono::milliseconds(50);
 // A client that keeps asking cannot hold the reply back longer than this.
 static constexpr auto quietLimit = std::chrono::seconds(2);
@@ -50,6 +59,10 @@ static constexpr auto quietLimit = std::chrono::seconds(2);
 // the client's copy key but before the client handles it makes the server
 // ignore the client's claim, and the copy is lost.
 static constexpr auto quietBeforeRestore = std::chrono::milliseconds(200);
+// Where the driver reads the box back, Chromium may be slow to finish its
+// paste on a busy machine (its Ctrl+C then comes late too): the previous text
+// waits for the read-back, up to the owner's limit for a deferred text.
+static constexpr auto readBackLimit = std::chrono::seconds(3);
 
 // What typing would give: the characters no key types are left out of the
 // paste as well, so both ways deliver the same text.
@@ -73,8 +86,8 @@ struct ClipboardRestore {
         pending = false;
     }
     // After a paste, while the client may still be reading the reply.
-    void onceQuiet() {
-        if (pending) PutClipboardTextWhenQuiet(previous, quietBeforeRestore);
+    void onceQuiet(ClipboardClock::duration quiet) {
+        if (pending) PutClipboardTextWhenQuiet(previous, quiet);
         pending = false;
     }
     ~ClipboardRestore() { now(); }
@@ -86,11 +99,26 @@ static void warnUnreadPaste() {
     std::cerr << unreadPasteLine << std::flush;
 }
 
-static void waitForTheClickToSettle() {
-    auto due = LastClickTime() + settleAfterClick;
+static void waitUntil(ClipboardClock::time_point due) {
     auto now = ClipboardClock::now();
     if (due > now) WaitMilliseconds(static_cast<std::uint32_t>(
                         std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1));
+}
+
+// Until the client clicked into last has handled the click and settled. A
+// client busy at the click handles the click and a Ctrl+V sent on a clock
+// back to back: the ping waits for it, up to a second once it has answered
+// pings before (the wait for its read takes over then). A window that has
+// never answered gets until the clock's end to answer, then the clock.
+static void waitForTheClickToSettle(Display* display, const std::vector<Window>& targets) {
+    const auto clickSettled = LastClickTime() + settleAfterClick;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(clickSettled - ClipboardClock::now());
+    if (left.count() <= 0) return;
+    if (!targets.empty() && PingTargets(display, targets, busyClickLimit, left).answered) {
+        waitUntil(ClipboardClock::now() + settleAfterHandledClick);
+        return;
+    }
+    waitUntil(clickSettled);
 }
 
 // Ctrl+A, Delete, each after mayGoOn; false when it stopped them or a key was refused.
@@ -103,16 +131,19 @@ static bool emptyTheBox(const TypingGuard* mayGoOn) {
 
 namespace {
 enum class PasteTaken { read, unread, stalled };
+// What shows the caller that the client is done with the paste: the driver's
+// read-back of the box, or a quiet spell before the paste returns.
+enum class PasteEnd { readBack, quiet };
 }  // namespace
 
 // After Ctrl+V: the client reads the text (read), or answers pings but does
 // not read it within a second (unread), or stays silent for busyClientLimit
 // (stalled; a client that has never answered a ping counts as unread then).
-static PasteTaken waitForTheClientsRead(Display* display, const std::function<bool(Window)>& fromClient) {
+static PasteTaken waitForTheClientsRead(Display* display, const std::vector<Window>& targets,
+                                        const std::function<bool(Window)>& fromClient) {
     const auto start = ClipboardClock::now();
     const auto giveUp = start + busyClientLimit;
     auto requestBy = start + firstRequestLimit;
-    const std::vector<Window> targets = FindPingTargets(display);
     bool wasBusy = false;
     bool everBusy = false;
     for (;;) {
@@ -141,7 +172,7 @@ static PasteTaken waitForTheClientsRead(Display* display, const std::function<bo
 
 // True unless mayGoOn stopped the reply, the desktop refused Ctrl+V or the
 // client stalled.
-static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn) {
+static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn, PasteEnd end) {
     auto pasted = std::make_shared<const std::string>(pastableText(text));
     if (pasted->empty()) return true;
     Display* display = SharedDisplay();
@@ -151,7 +182,10 @@ static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn) {
         restore.now();
         return TypeUnicodeText(text, mayGoOn);
     }
-    waitForTheClickToSettle();
+    // The focused client, the one clicked into: pinged before Ctrl+V, while
+    // it does not read the text, and after it has read it.
+    const std::vector<Window> targets = FindPingTargets(display);
+    waitForTheClickToSettle(display, targets);
     if (mayGoOn != nullptr && !(*mayGoOn)()) return false;
     // Every window of one client has the client's resource base: the chat
     // client asks through a window of its own, and clipboard managers (fcitx5
@@ -165,7 +199,7 @@ static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn) {
         restore.now();
         return false;
     }
-    switch (waitForTheClientsRead(display, fromClient)) {
+    switch (waitForTheClientsRead(display, targets, fromClient)) {
     case PasteTaken::read:
         break;
     case PasteTaken::unread:
@@ -181,22 +215,37 @@ static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn) {
         WarnStalledClientOnce();
         return false;
     }
-    WaitForClipboardQuiet(quietAfterRequests, ClipboardClock::now() + quietLimit);
+    // Chromium goes on reading for a while after its first request; a
+    // read-back's Ctrl+C reaches it only once its paste is done.
+    if (end == PasteEnd::quiet) WaitForClipboardQuiet(quietAfterRequests, ClipboardClock::now() + quietLimit);
     // The client has read the text; its answer to the ping shows that it has
-    // also handled the paste before Enter comes. A client that does not answer
-    // costs the ping's bounded wait.
-    PingTargets(display, FindPingTargets(display));
-    restore.onceQuiet();
+    // also put it in (GTK does so only when the answer arrives) before the
+    // read-back's keys or Enter come. A client that does not answer costs the
+    // ping's bounded wait. The text the paste displaced goes back after the
+    // read-back, or once the client's requests have stopped for a while.
+    PingTargets(display, targets);
+    // With a read-back to come, the read-back says when the client is done;
+    // the clock only bounds a read-back that never comes.
+    restore.onceQuiet(end == PasteEnd::readBack ? readBackLimit : quietBeforeRestore);
     return true;
 }
 
-void SendUnicodeTextW(const WideString& text) { pasteOrType(text, nullptr); }
+void SendUnicodeTextW(const WideString& text) { pasteOrType(text, nullptr, PasteEnd::quiet); }
 
 void SendUnicodeText(const std::string& utf8Text) { SendUnicodeTextW(UTF8ToWide(utf8Text)); }
 
 bool SendUnicodeTextGuarded(const std::string& utf8Text, const TypingGuard& mayGoOn) {
-    return pasteOrType(UTF8ToWide(utf8Text), &mayGoOn);
+    // The driver reads the box back before Enter and before it writes the clipboard.
+    return pasteOrType(UTF8ToWide(utf8Text), &mayGoOn, PasteEnd::readBack);
 }
 
-// The paste layer is done with the client before it returns: nothing waits here.
-void InputBoxReadBack(bool) {}
+// The box showed the reply: the client has read and put in the paste, so the
+// text it displaced goes back at once. It did not: the client may still be
+// at it, and the text goes back once its requests have stopped for a while.
+void InputBoxReadBack(bool showedTheText) {
+    if (showedTheText) {
+        PutDeferredClipboardTextNow();
+    } else {
+        PutDeferredClipboardTextWhenQuiet(quietBeforeRestore);
+    }
+}

@@ -77,7 +77,7 @@ inline std::string CommandLog(const std::string& passphrase) {
 
 // The input box copied back: a box copies at once, an empty one not at all.
 inline std::string ReadBack(bool empty = false) {
-    return "<Ctrl+A><Ctrl+C>" + Repeat("<Sleep 10>", empty ? 30 : 1) + "<Ctrl+End>";
+    return "<Ctrl+A><Ctrl+C>" + Repeat("<Sleep 1>", empty ? 300 : 5) + "<Ctrl+End>";
 }
 
 inline std::string ChatLine(const std::string& text) {

@@ -33,7 +33,7 @@ TEST_F(PollingPassTest, CommandIsCopiedLoggedAnsweredAndReplacedByThePlaceholder
     EXPECT_EQ(Transcript(*console),
               copyGesture + Received("/hello bot") + CommandLog("hello bot") + ChatLine("我在"));
     EXPECT_EQ(SimClipboardUnicode(), u"顶替");
-    EXPECT_EQ(Sim().nowMs, 500u + 200 + 100 + 80 + 20 + 10);
+    EXPECT_EQ(Sim().nowMs, 500u + 200 + 100 + 80 + 20 + 5);
 }
 
 TEST_F(PollingPassTest, MessageThatIsNoCommandIsLoggedAndSkipped) {
@@ -121,7 +121,7 @@ TEST_F(PollingPassTest, FailedPlaceholderWriteWarnsAndTheMessageIsStillAnswered)
     // The read-back of the box writes the placeholder too.
     const std::string failed = Err("[WARNING]文本复制失败\n\n");
     EXPECT_EQ(Transcript(*console), copyGesture + failed + Received("/hello bot") + CommandLog("hello bot") +
-                                        clickIntoTheBox + "<type 我在><Ctrl+A><Ctrl+C><Sleep 10>" + failed +
+                                        clickIntoTheBox + "<type 我在><Ctrl+A><Ctrl+C><Sleep 1><Sleep 1><Sleep 1><Sleep 1><Sleep 1>" + failed +
                                         "<Ctrl+End><Enter>");
 }
 
@@ -179,7 +179,7 @@ TEST_F(PollingPassTest, PassphraseListSendsTheInterimLineThenWaitsThenTheList) {
                            "◈指令：rmPassphrase 作用：删除指令\n"
                            "◈指令：passphraseList 作用：输出指令列表\n"
                            "◈指令：hello bot 作用：输出\"我在\""));
-    EXPECT_EQ(Sim().nowMs, 500u + 200 + 100 + 80 + 20 + 10 + 1000 + 20 + 10);
+    EXPECT_EQ(Sim().nowMs, 500u + 200 + 100 + 80 + 20 + 5 + 1000 + 20 + 5);
 }
 
 TEST_F(PollingPassTest, ClipboardIsReadAfterThePauseThatFollowsCtrlCAndALateCopyIsWaitedFor) {
@@ -219,7 +219,7 @@ TEST_F(PollingPassTest, ClipboardIsReadAfterThePauseThatFollowsCtrlCAndALateCopy
         EXPECT_EQ(Transcript(*console), copyGesture + steps + after);
         EXPECT_EQ(chat->sentLines, c.answered ? std::vector<std::string>{"我在"} : std::vector<std::string>{});
         if (c.answered) {
-            EXPECT_EQ(Sim().nowMs, 500u + 200 + 100 + 80 + 10 * c.extraSteps + 20 + (c.changeCountKnown ? 10 : 0));
+            EXPECT_EQ(Sim().nowMs, 500u + 200 + 100 + 80 + 10 * c.extraSteps + 20 + (c.changeCountKnown ? 5 : 0));
         }
     }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "desktop/clipboard.h"
+#include "desktop/display_scale.h"
 #include "desktop/input.h"
 #include "desktop/x11/client_ping.h"
 #include "desktop/x11/x_connection.h"
@@ -71,6 +72,20 @@ TEST(PasteTest, AReadRightAfterThePasteGivesThePlaceholder) {
     Data read = GetClipboardText();
     EXPECT_TRUE(read.success);
     EXPECT_EQ(read.message, placeholder);
+    EXPECT_EQ(CommandOutput("timeout 5 xclip -o -selection clipboard"), placeholder);
+    EXPECT_EQ(window.settledText(), "reply");
+}
+
+// Once the input box has shown the reply, the client is done with the paste:
+// the placeholder is back for every program at once, with no quiet spell;
+// until then the reply stays for the client's further reads.
+TEST(PasteTest, TheReadBackOfTheBoxPutsThePlaceholderBackAtOnce) {
+    TestWindow window(chatClient(true));
+    ASSERT_TRUE(window.ready());
+    ASSERT_TRUE(CopyTextToClipboard(UTF8ToWide(placeholder)));
+    SendUnicodeText("reply");
+    EXPECT_EQ(CommandOutput("timeout 5 xclip -o -selection clipboard"), "reply");
+    InputBoxReadBack(true);
     EXPECT_EQ(CommandOutput("timeout 5 xclip -o -selection clipboard"), placeholder);
     EXPECT_EQ(window.settledText(), "reply");
 }
@@ -194,21 +209,41 @@ TEST(PasteBusyClientTest, AClientSilentForLongHoldsTheReplyBackAndGetsNoPlacehol
 }
 
 // A client that drops a Ctrl+V coming within 10 ms of a click gets the
-// paste all the same: the paste waits for the click to settle.
+// paste all the same: the paste waits until the client has handled the click
+// and a moment more, also when the client was busy as it was clicked (it
+// then handles the click late, and a Ctrl+V sent on a clock right after it);
+// a client that takes no pings gets the paste 50 ms after the click.
 TEST(PasteBusyClientTest, ACtrlVRightAfterTheClickIsNotDropped) {
-    TestWindowOptions options = chatClient(true);
-    options.dropsPasteAfterClickMilliseconds = 10;
-    TestWindow window(options);
-    ASSERT_TRUE(window.ready());
-    ASSERT_TRUE(CopyTextToClipboard(UTF8ToWide(placeholder)));
-    MoveMouseTo(200, 200);
-    CapturedOutput output;
-    SimulateMouseClick();
-    SendUnicodeText("pasted after the click");
-    output.finish();
-    EXPECT_EQ(window.settledText(), "pasted after the click");
-    EXPECT_EQ(window.pastes(), 1);
-    EXPECT_EQ(output.err, "");
+    struct Case {
+        int busyAtTheClick;
+        bool takesPings;
+    };
+    for (Case c : {Case{0, true}, Case{150, true}, Case{0, false}}) {
+        SCOPED_TRACE("busy at the click for " + std::to_string(c.busyAtTheClick) + " ms, " +
+                     (c.takesPings ? "takes pings" : "takes no pings"));
+        TestWindowOptions options = chatClient(true);
+        options.dropsPasteAfterClickMilliseconds = 10;
+        options.stallOnClickMilliseconds = c.busyAtTheClick;
+        options.listsPing = c.takesPings;
+        TestWindow window(options);
+        ASSERT_TRUE(window.ready());
+        Display* display = SharedDisplay();
+        ASSERT_NE(display, nullptr);
+        ASSERT_EQ(FindPingTargets(display).empty(), !c.takesPings);
+        if (c.takesPings) {
+            ASSERT_TRUE(PingTargets(display, FindPingTargets(display)).answered);
+        }
+        ASSERT_TRUE(CopyTextToClipboard(UTF8ToWide(placeholder)));
+        dpi = GetDPIScale();  // the click's coordinates
+        MoveMouseTo(200, 200);
+        CapturedOutput output;
+        SimulateMouseClick();
+        SendUnicodeText("pasted after the click");
+        output.finish();
+        EXPECT_EQ(window.settledText(), "pasted after the click");
+        EXPECT_EQ(window.pastes(), 1);
+        EXPECT_EQ(output.err, "");
+    }
 }
 
 // The server hands a closed client's resource base to the next client that

@@ -140,6 +140,9 @@ void TestWindow::handle(XEvent& event) {
         XFlush(display_);
         return;
     }
+    if (event.type == ButtonPress && options_.stallOnClickMilliseconds > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(options_.stallOnClickMilliseconds));
+    }
     if (event.type == ButtonRelease) lastClick_ = std::chrono::steady_clock::now();
     bool dropped = options_.dropsPasteAfterClickMilliseconds > 0 &&
                    std::chrono::steady_clock::now() - lastClick_ <

@@ -36,6 +36,8 @@ struct TestWindowOptions {
     // With pastes: a Ctrl+V that comes within this long of a click is dropped,
     // as a GTK client clicked into shortly before does.
     int dropsPasteAfterClickMilliseconds = 0;
+    // On a button press the event loop stops this long (busy when clicked).
+    int stallOnClickMilliseconds = 0;
 };
 
 class TestWindow {

@@ -3,25 +3,30 @@
 side by side in one run:
 
 - typing the 500-character mixed text (Chinese, ASCII, accented Latin
-  capitals, 38 emoji outside the BMP): the edition's SendUnicodeText beside
+  capitals, 38 emoji outside the BMP): the edition's paste with the read-back
+  of the box, as a reply goes in, beside
   `xdotool type --delay 0` and `xdotool type` at its default delay, each with
   its rate, its exact runs and its wrong characters (edit distance);
 - the pixel sample at the probe point, and the clipboard read after a copy
   from the page;
 - the responder's own overhead for a short reply above the cycle's 400 ms of
   fixed pauses, from the page's input event times, as the Windows latency
-  benchmark measures it;
+  benchmark measures it (the read-back of the input box included), with the
+  part from the click into the box to Ctrl+V;
 - the responder's idle CPU at a 1000 ms interval;
 - the reply latency that the sender sees (from the message appearing on the
   page to the reply appearing there), median and maximum, at a 300 ms
-  interval, with the page as it is and in its slow-copy mode.
+  interval, with the page as it is and in its slow-copy mode; with --baseline
+  also for another build (say, the main branch's), side by side.
 
-With --xwayland the typing and the pixel sample run again with the page under
-Xwayland in Weston, and their figures are printed beside the X11 ones.
+With --xwayland the typing, the pixel sample and the own overhead run again
+with the page under Xwayland in Weston, and their figures are printed beside
+the X11 ones.
 
     figures_bench.py [--binary build/linux/tessuvo] [--chat-bench PATH]
                      [--out-dir build/linux-figures] [--runs 20] [--xdotool-runs 10]
                      [--xdotool-default-runs 3] [--replies 15] [--idle-seconds 30] [--xwayland]
+                     [--baseline OTHER_TESSUVO]
 
 Prints figures and never fails on slowness: the exit status is non-zero only
 when the edition's typing or a reply came out wrong, or the run could not go on.
@@ -49,7 +54,6 @@ IDLE_INTERVAL_MS = 1000
 # The conversation test's interval: the sender's latency is measured as it plays.
 SENDER_INTERVAL_MS = 300
 CLIPBOARD_MESSAGE = "剪贴板测试 clipboard ÀÉ 😀"
-PASTE_QUIET_MS = 50
 
 
 @dataclass
@@ -135,9 +139,9 @@ def type_runs(session, name, runs, text, type_once):
 
 def ours(session, bench, runs, text):
     def once():
-        result = bench.command("type", *session.input_point)
+        result = bench.command("reply", *session.input_point)
         return float(result[2])
-    return type_runs(session, "tessuvo SendUnicodeText (paste)", runs, text, once)
+    return type_runs(session, "tessuvo paste + read-back", runs, text, once)
 
 
 def by_xdotool(session, runs, text, delay):
@@ -176,7 +180,7 @@ def typing_table(rows_by_desktop, length):
 def typing_figures(session, args, text, text_file, with_default_delay, desktop):
     bench = ChatBench(session, args.chat_bench, text_file)
     try:
-        bench.command("type", *session.input_point)  # warm-up: first connection, first keymap
+        bench.command("reply", *session.input_point)  # warm-up: first connection, first keymap
         rows = [ours(session, bench, args.runs, text)]
         median, low, high, colour = bench.command("pixel", *session.probe)[1:]
         print(f"\npixel sample at the probe point ({desktop}, 1000 samples, {colour}): median {float(median):.1f} us, "
@@ -246,23 +250,41 @@ def short_replies(session, args, interval_ms, exchanges=(("/hello bot", "我在"
     return rows, intact and S.sent_lines(session)[before:] == expected
 
 
-def responder_figures(session, args):
+def click_to_paste(session, count):
+    """For the last `count` replies: from the page's click into the box to
+    its Ctrl+V, in ms (the input events' own times)."""
+    gaps, click = [], None
+    for event in S.read_events(session):
+        if event.kind == "input-click" and event.input_at is not None:
+            click = event.input_at
+        elif event.kind == "typing" and click is not None and event.input_at is not None:
+            gaps.append(event.input_at - click)
+            click = None
+    return gaps[-count:] or [float("nan")]
+
+
+def own_overhead(session, args, desktop):
+    """The own overhead of short replies on the session's page, printed;
+    returns whether every reply was exact and sent once."""
     # The same command again before a pass has seen its reply would look like
-    # a reply that never reached the chat (the responder pauses a command it
-    # has answered on three passes in a row): the next one waits a whole
+    # a reply that never reached the chat: the next one waits a whole
     # interval, so that a pass sees the reply in between.
     rows, intact = short_replies(session, args, IDLE_INTERVAL_MS, settle=IDLE_INTERVAL_MS / 1000 + 0.4)
     own = [m.own for m in rows]
-    print(f"\nown overhead of a short reply (\"/hello bot\" -> \"我在\", {len(rows)} replies) above the "
-          f"{rows[0].fixed:.0f} ms of fixed pauses: median {statistics.median(own):.1f} ms, "
-          f"mean {statistics.mean(own):.1f}, min {min(own):.1f}, max {max(own):.1f} ms (target at most 10 ms)")
-    print(f"  of it, paste + Enter: median {statistics.median([m.typing for m in rows]):.1f} ms; "
-          f"replies intact: {'yes' if intact else 'NO'}")
-    # The paste keeps the reply on the clipboard until 50 ms pass with no
-    # request from the client (Chromium asks many times per paste): a pause
-    # like the cycle's fixed ones, counted apart.
-    print(f"  counting the paste's {PASTE_QUIET_MS} ms quiet wait as a fixed pause: own overhead median "
-          f"{statistics.median(own) - PASTE_QUIET_MS:.1f} ms, max {max(own) - PASTE_QUIET_MS:.1f} ms", flush=True)
+    settles = click_to_paste(session, len(rows))
+    print(f"\nown overhead of a short reply on {desktop} (\"/hello bot\" -> \"我在\", {len(rows)} replies, "
+          f"the read-back of the box included) above the {rows[0].fixed:.0f} ms of fixed pauses: "
+          f"median {statistics.median(own):.1f} ms, mean {statistics.mean(own):.1f}, min {min(own):.1f}, "
+          f"max {max(own):.1f} ms (target at most 30 ms)")
+    print(f"  of it, from the click into the box to Ctrl+V: median "
+          f"{statistics.median(settles):.1f} ms; from Ctrl+V to Enter (the client's reads, "
+          f"the read-back of the box): median {statistics.median([m.typing for m in rows]):.1f} ms; "
+          f"replies intact: {'yes' if intact else 'NO'}", flush=True)
+    return intact
+
+
+def responder_figures(session, args):
+    intact = own_overhead(session, args, "X11")
 
     # Idle: the last reply moved the bubble away, so every pass samples and waits.
     time.sleep(2 * IDLE_INTERVAL_MS / 1000)
@@ -282,12 +304,13 @@ def responder_figures(session, args):
     return intact and quiet and session.stderr.text() == ""
 
 
-def sender_latency(args, out_dir, page_modes):
-    """A responder of its own on a page in `page_modes`: the replies' latency
-    as the sender sees it, in ms, and whether every reply was exact."""
+def sender_latency(args, binary, out_dir, page_modes):
+    """A responder of its own (`binary`) on a page in `page_modes`: the
+    replies' latency as the sender sees it, in ms, and whether every reply
+    was exact."""
     session = None
     try:
-        session = L.new_session(args.binary, out_dir, page_modes=page_modes)
+        session = L.new_session(binary, out_dir, page_modes=page_modes)
         L.open_desktop(session)
         # Two messages in turn: a read of the message before (a copy that came
         # too late for its own pass) gives the other reply.
@@ -301,14 +324,22 @@ def sender_latency(args, out_dir, page_modes):
 
 
 def sender_latency_figures(args, out_dir):
+    """With --baseline, the baseline binary plays the same rounds first, and
+    both are printed side by side."""
     print(f"\nreply latency seen by the sender (\"/hello bot\" and an unknown command in turn, "
           f"{args.replies} replies, interval {SENDER_INTERVAL_MS} ms, X11)")
+    binaries = [("this build", args.binary)]
+    if args.baseline:
+        binaries.insert(0, ("baseline", args.baseline))
     all_ok = True
     for name, modes in (("page as it is", ()), ("slow copy (300-900 ms)", ("slow-copy",))):
-        seen, intact = sender_latency(args, out_dir.parent / "-".join([out_dir.name, "sender", *modes]), modes)
-        all_ok = all_ok and intact
-        print(f"  {name:<24} median {statistics.median(seen):7.1f} ms, max {max(seen):7.1f} ms, "
-              f"min {min(seen):7.1f} ms; replies exact, each once: {'yes' if intact else 'NO'}", flush=True)
+        for label, binary in binaries:
+            folder = out_dir.parent / "-".join([out_dir.name, "sender", *modes, *(["baseline"] if binary != args.binary else [])])
+            seen, intact = sender_latency(args, binary, folder, modes)
+            # The baseline's replies are its own affair: only this build's count.
+            all_ok = all_ok and (intact or binary != args.binary)
+            print(f"  {name:<24} {label:<11} median {statistics.median(seen):7.1f} ms, max {max(seen):7.1f} ms, "
+                  f"min {min(seen):7.1f} ms; replies exact, each once: {'yes' if intact else 'NO'}", flush=True)
     return all_ok
 
 
@@ -343,6 +374,8 @@ def run(args):
             rows = typing_figures(session, args, text, text_file, False, "Xwayland")
             table.append(("Xwayland", rows))
             all_ok = all_ok and all(d == 0 for d in rows[0].distances)
+            L.start_responder(session)
+            all_ok = own_overhead(session, args, "Xwayland") and all_ok
             L.screenshot(session, "end")
         finally:
             if session is not None:
@@ -366,6 +399,8 @@ def main():
     parser.add_argument("--replies", type=int, default=15)
     parser.add_argument("--idle-seconds", type=float, default=30)
     parser.add_argument("--xwayland", action="store_true")
+    parser.add_argument("--baseline", default=None,
+                        help="another build's tessuvo whose sender latency is printed beside this one's")
     args = parser.parse_args()
     if args.chat_bench is None:
         args.chat_bench = str(Path(args.binary).resolve().parent / "bench" / "x11" / "tessuvo-chat-bench")

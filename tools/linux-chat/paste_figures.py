@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Figures of pasted replies beside typed ones: the 500-character mixed text
-put into a chat client by the edition's paste (SendUnicodeText), by its typed
+put into a chat client by the edition's paste with the read-back of the box
+(as a reply goes in), by its typed
 keys (the way for a client that does not paste) and by `xdotool type --delay
 0`, N runs each, with no input method and with fcitx5 in Pinyin mode, into
 Chromium's chat page and into a GTK3 entry. Prints exact runs out of N,
@@ -120,7 +121,7 @@ def measure(args, text, text_file, client, kind):
             before = len(S.sent_lines(session))
             bench.command("type", *session.input_point)  # warm-up: first connection, first keymap
             F.wait_sent(session, before, timeout=5)
-            rows = [ours(session, bench, args.runs, text, "type", "tessuvo paste"),
+            rows = [ours(session, bench, args.runs, text, "reply", "tessuvo paste + read-back"),
                     ours(session, bench, args.runs, text, "keys", "tessuvo typed keys")]
         finally:
             bench.close()
@@ -165,7 +166,7 @@ def main():
     print("\nall together:")
     F.typing_table(table, len(text))
     print("  Chr = Chromium's chat page, GTK3 = a GTK3 entry; /py = fcitx5 in Pinyin mode in the key path\n"
-          "  (tessuvo paste includes the 50 ms quiet wait after the client's last request and the ping)")
+          "  (tessuvo paste + read-back: from the click to the box read back, as a reply goes in before Enter)")
     if not ok:
         print("a pasted text was not what was expected; see the logs")
     return 0 if ok else 1
