@@ -38,8 +38,12 @@ static LineSent PutAndSend(const CalibrationSettings& settings, GuardWarnings& w
     if (!SendUnicodeTextGuarded(text, focusStays)) return LineSent::stopped;
     const BoxContent box = CopyTheInputBox(settings, warned);
     // Another program holding the clipboard says nothing about the box: the
-    // reply waits for a later pass, as a stopped one does.
-    if (box.reading == BoxReading::refused || box.reading == BoxReading::unreadable) return LineSent::stopped;
+    // reply waits for a later pass, as a stopped one does, and the text the
+    // paste displaced goes back once the client's reads stop.
+    if (box.reading == BoxReading::refused || box.reading == BoxReading::unreadable) {
+        InputBoxReadBack(false);
+        return LineSent::stopped;
+    }
     const bool shown = box.reading == BoxReading::cannotTell || BoxShows(box.text, text);
     if (box.reading != BoxReading::cannotTell) InputBoxReadBack(shown);
     if (!shown) return LineSent::incomplete;

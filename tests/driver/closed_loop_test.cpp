@@ -146,7 +146,11 @@ TEST_F(ClosedLoopTest, EveryCommandIsEvaluatedOnceAndItsReplySentExactlyOnce) {
          u""},
         {"the clipboard taken between the box's copy and its read",
          {remove},
-         [](SimulatedChatWindow&, const int&) { AfterTheFirstCopyOfTheBox([] { HoldTheClipboard(8, 600); }); },
+         [](SimulatedChatWindow& chat, const int&) {
+             // taken in the very millisecond the box's copy lands, before any read
+             const std::uint64_t landing = chat.boxCopyDelayMs;
+             AfterTheFirstCopyOfTheBox([landing] { HoldTheClipboard(landing, 600); });
+         },
          2,
          {"指令删除成功"},
          // nothing is known of the box: the reply waits, with the read's error
