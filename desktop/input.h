@@ -23,6 +23,8 @@ bool SimulateMouseClick();
 void MouseLeftDown();
 void MouseLeftUp();
 Coord GetCurrentMouseCoord();
+// Clicks at one place closer together than this make one multiple click.
+std::uint32_t GetDoubleClickMilliseconds();
 bool SimulateKeyPress(std::uint16_t vkCode, bool extended);
 bool SimulateHotkey(std::uint16_t vk1, std::uint16_t vk2);
 WideString UTF8ToWide(const std::string& utf8Str);
@@ -34,4 +36,8 @@ using TypingGuard = std::function<bool()>;
 // stopped it or the desktop refused a batch (typing stops there), so that the
 // caller neither sends nor counts the text as typed.
 bool SendUnicodeTextGuarded(const std::string& utf8Text, const TypingGuard& mayGoOn);
+// The driver copied the input box back after SendUnicodeTextGuarded: whether
+// the box showed the text. Where the text went in by pasting, the client has
+// then read the paste.
+void InputBoxReadBack(bool showedTheText);
 Coord calculateOffsetCoord(int x, int y, int angle, double distance);

@@ -3,6 +3,7 @@
 #include "desktop/console.h"
 #include "desktop/input.h"
 #include "desktop/window.h"
+#include "input_box.h"
 #include "window_guard.h"
 
 bool ClickAt(Coord position, std::uint32_t pauseMilliseconds) {
@@ -20,8 +21,7 @@ std::uint32_t AllowTheClickToActivate(WindowIdentity window, std::uint32_t limit
     return waited;
 }
 
-bool SendChatLineGuarded(const CalibrationSettings& settings, GuardWarnings& warned, const std::string& text,
-                         bool emptyBoxFirst) {
+bool ClickIntoTheInputBox(const CalibrationSettings& settings, GuardWarnings& warned) {
     // The short pause lets the chat client take the focus before the typing starts.
     MoveMouseTo(settings.inputCoord.x, settings.inputCoord.y);
     WaitMilliseconds(20);
@@ -29,11 +29,29 @@ bool SendChatLineGuarded(const CalibrationSettings& settings, GuardWarnings& war
     if (!SimulateMouseClick()) return false;
     // A window that was not in front gets up to 100 ms to come.
     AllowTheClickToActivate(settings.inputWindow, 100);
+    return true;
+}
+
+// Puts text into the box and reads it back: sent when Enter went after it.
+static LineSent PutAndSend(const CalibrationSettings& settings, GuardWarnings& warned, const std::string& text) {
     const TypingGuard focusStays = [&settings, &warned] { return FocusStays(settings, warned); };
-    if (emptyBoxFirst) {
-        if (!focusStays() || !SimulateHotkey(KeyControl, KeyA)) return false;
-        if (!focusStays() || !SimulateKeyPress(KeyDelete, true)) return false;
-    }
-    if (!SendUnicodeTextGuarded(text, focusStays) || !focusStays()) return false;
-    return SimulateKeyPress(KeyReturn, false);
+    if (!SendUnicodeTextGuarded(text, focusStays)) return LineSent::stopped;
+    const BoxContent box = CopyTheInputBox(settings, warned);
+    if (box.reading == BoxReading::refused) return LineSent::stopped;
+    const bool shown = box.reading == BoxReading::cannotTell || (box.reading == BoxReading::copied && BoxShows(box.text, text));
+    if (box.reading != BoxReading::cannotTell) InputBoxReadBack(shown);
+    if (!shown) return LineSent::incomplete;
+    if (!focusStays()) return LineSent::stopped;
+    return SimulateKeyPress(KeyReturn, false) ? LineSent::sent : LineSent::stopped;
+}
+
+LineSent SendChatLineGuarded(const CalibrationSettings& settings, GuardWarnings& warned, const std::string& text,
+                             bool emptyBoxFirst) {
+    if (!ClickIntoTheInputBox(settings, warned)) return LineSent::stopped;
+    if (emptyBoxFirst && !EmptyTheInputBox(settings, warned)) return LineSent::stopped;
+    const LineSent first = PutAndSend(settings, warned, text);
+    if (first != LineSent::incomplete) return first;
+    // A swallowed paste, a dropped key, or another program's text pasted.
+    if (!EmptyTheInputBox(settings, warned)) return LineSent::stopped;
+    return PutAndSend(settings, warned, text);
 }

@@ -12,10 +12,23 @@ bool ClickAt(Coord position, std::uint32_t pauseMilliseconds);
 // sent: waits in 10 ms steps, up to limitMilliseconds, for window to have the
 // focus (not at all for unknownWindow). Returns the time waited.
 std::uint32_t AllowTheClickToActivate(WindowIdentity window, std::uint32_t limitMilliseconds);
+// Moves to the input point and clicks there once the window under it is
+// checked, giving the chat the moment it takes to come to the front. A click
+// there also clears what a copy gesture selected in the message list. False
+// when the check stopped it (the pointer then rests there) or the click was
+// refused.
+bool ClickIntoTheInputBox(const CalibrationSettings& settings, GuardWarnings& warned);
+
+enum class LineSent {
+    sent,        // the box showed the text, and Enter was pressed
+    stopped,     // a check or the desktop stopped it: no Enter
+    incomplete,  // put in twice, the box never showed the text: no Enter
+};
 // Clicks into the chat input box, empties it first when emptyBoxFirst (of what
-// an earlier, stopped typing left there), types text and presses Enter. The
-// window under the input point is checked before the click, the focus before
-// every key after it. False when a check stopped it or the desktop refused a
-// click or key of it: Enter was not pressed.
-bool SendChatLineGuarded(const CalibrationSettings& settings, GuardWarnings& warned, const std::string& text,
-                         bool emptyBoxFirst);
+// an earlier, stopped typing left there), puts text in and reads the box back;
+// when it differs from text, empties the box and puts text in once more. Enter
+// goes only when the box shows text (or the platform cannot tell). The window
+// under the input point is checked before the click, the focus before every
+// key after it.
+LineSent SendChatLineGuarded(const CalibrationSettings& settings, GuardWarnings& warned, const std::string& text,
+                             bool emptyBoxFirst);

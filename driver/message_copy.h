@@ -10,4 +10,8 @@ enum class CopyOutcome {
     chatNotInFront,  // another window had the focus: no Ctrl+C was sent
 };
 
-CopyOutcome CopyMessageAt(const CalibrationSettings& settings, GuardWarnings& warned);
+// The triple click comes no sooner than the double-click time after the last
+// click at the probe, so that it never joins that one to a quadruple click.
+CopyOutcome CopyMessageAt(const CalibrationSettings& settings, ResponderState& state);
+// One click at the probe clears the selection a gesture left on the bubble.
+void ClearSelectionAtTheProbe(const CalibrationSettings& settings, ResponderState& state);

@@ -25,13 +25,11 @@ struct GuardWarnings {
     bool messageFocus = false;  // the chat was not in front for the Ctrl+C
 };
 
-// The command most recently answered and on how many passes in a row it was
-// read and answered. A reply that never reaches the chat leaves the command
-// the newest message; after a few answers it is not answered again.
-struct RepeatedAnswers {
-    std::string message;
-    int passes = 0;
-    bool warned = false;
+// A reply that Enter sent and that the chat has not yet been seen to show.
+struct UnconfirmedReply {
+    std::string command;  // the message it answers, as read
+    std::string reply;    // its last line: what the box holds if Enter did not send it
+    std::uint64_t enterAtMs = 0;
 };
 
 // What the responder carries from one polling pass to the next.
@@ -48,7 +46,19 @@ struct ResponderState {
     GuardWarnings warned;
     // A copy gesture left the clipboard unchanged and that has been warned.
     bool copyFailureWarned = false;
-    RepeatedAnswers repeated;
+    // The command whose reply is being held back: read once, evaluated once.
+    std::string heldBackCommand;
+    // Until the chat shows it; then the command read again is a new message.
+    std::optional<UnconfirmedReply> unconfirmed;
+    // A command read while the input box could not be used, evaluated once it
+    // can; a newer message read meanwhile takes its place.
+    std::optional<std::string> keptCommand;
+    // Enter left the last reply in the box: the next one empties it first.
+    bool boxHoldsUnsentReply = false;
+    bool enterWarned = false;       // Enter did not send, and that has been warned
+    bool incompleteWarned = false;  // the box never showed a reply, and that has been warned
+    // When the last click at the probe point was sent (none yet: nullopt).
+    std::optional<std::uint64_t> lastProbeClickMs;
     // Another instance kept the desktop turn too long and that has been warned.
     bool turnWarned = false;
 };

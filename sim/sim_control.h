@@ -67,6 +67,8 @@ struct SimState {
     // GetForegroundWindow; a left button press on a window makes it the
     // foreground window, as a click activates a window.
     std::uintptr_t foregroundWindow = 0;
+    // GetDoubleClickTime: two clicks at one place within it make a double click.
+    UINT doubleClickTime = 500;
     // The process behind each window (GetWindowThreadProcessId answers 0 for
     // any other), and the integrity level of each process's token (a
     // SECURITY_MANDATORY_*_RID). OpenProcess of a process not listed here, or

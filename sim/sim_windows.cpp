@@ -29,3 +29,5 @@ HWND GetForegroundWindow() {
     if (SimFails("GetForegroundWindow")) return nullptr;
     return reinterpret_cast<HWND>(Sim().foregroundWindow);
 }
+
+UINT GetDoubleClickTime() { return Sim().doubleClickTime; }

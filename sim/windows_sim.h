@@ -172,6 +172,8 @@ DWORD GetClipboardSequenceNumber();
 HWND WindowFromPoint(POINT point);
 HWND GetAncestor(HWND window, UINT flags);
 HWND GetForegroundWindow();
+// The double-click time in milliseconds; a query, not recorded.
+UINT GetDoubleClickTime();
 DWORD GetWindowThreadProcessId(HWND window, DWORD* processId);
 
 // gdi32

@@ -8,9 +8,9 @@
 // another window, and the library must equal an independent model's; on
 // passes without an injected failure the replies typed must be the model's (a
 // reply the window checks held back arrives on the next pass, in whole lines;
-// the responder's own reply is never taken for a message; a command read and
-// answered on three passes in a row is not answered again until another text
-// or a pass without the bubble comes). Prints passes per
+// a command read while the input box is covered is answered on the next pass
+// without being read again; the responder's own reply is never taken for a
+// message; a command read again is answered again). Prints passes per
 // second and memory at checkpoints; exits 1 on the first drift, or when the
 // heap grew after warm-up.
 //   soak [--passes N] [--seed S]
@@ -206,11 +206,6 @@ static std::string readLog(const std::string& message) {
            "\n[INFO]根据指令库自动回复\n\n";
 }
 
-static std::string withoutTrailingLineBreaks(const std::string& text) {
-    const std::size_t end = text.find_last_not_of("\r\n");
-    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
 static std::size_t count(const std::string& text, const char* part) {
     std::size_t found = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
@@ -289,7 +284,6 @@ int main(int argc, char** argv) {
     std::uint64_t injections[injectionKinds] = {};
     std::vector<std::string> owed;  // reply lines the window checks held back
     std::optional<std::string> lastReply;  // the last line sent in full, while the soak can tell
-    RepeatedAnswers run;  // the command answered on the passes just before, and how often
     const std::uint64_t checkpoint = options.passes >= 10 ? options.passes / 10 : 1;
     std::optional<MemoryFigures> warmedUp;
     const auto started = std::chrono::steady_clock::now();
@@ -308,10 +302,8 @@ int main(int argc, char** argv) {
         chat->inputBox.clear();
         chat->sentLines.clear();
         const std::optional<std::u16string> before = SimClipboardUnicode();
-        // A command answered three times in a row is not read out again.
-        const std::string bubbleText = SimUtf8(bubble);
-        const bool paused = match && owed.empty() && !ownReply && run.passes >= 3 &&
-                            withoutTrailingLineBreaks(bubbleText) == withoutTrailingLineBreaks(run.message);
+        // A command kept from a pass whose input box was covered.
+        const std::optional<std::string> keptBefore = state.keptCommand;
         const bool injected = r.chance(10);
         InjectionKind kind = injectionKinds;
         if (injected) {
@@ -344,9 +336,18 @@ int main(int argc, char** argv) {
             }
         }
         std::vector<std::string> expected = owed;
-        // A command read while another window covers the input box is not evaluated.
-        if (read && !read->empty() && (*read)[0] == '/' && kind != inputCovered) {
-            expected = AnswerCommand(model, read->substr(1));
+        // A command read while the input box cannot be used is kept, not
+        // evaluated; the kept one is evaluated on a pass that reads nothing
+        // and keeps nothing.
+        const std::optional<std::string>& keptNow = state.keptCommand;
+        std::optional<std::string> evaluated;
+        if (read && !read->empty() && (*read)[0] == '/' && keptNow != read) {
+            evaluated = read;
+        } else if (!resend && keptBefore && !read && !keptNow) {
+            evaluated = keptBefore;
+        }
+        if (evaluated) {
+            expected = AnswerCommand(model, evaluated->substr(1));
             ++commands;
         }
         if (library != model.library) drifted(pass, options.seed, "the library differs from the model's");
@@ -355,9 +356,6 @@ int main(int argc, char** argv) {
         errorLines += count(errors, "[ERROR]");
         if (match) ++matches;
 
-        // After a failure the soak cannot tell whether the pass counted as an
-        // answer: it takes the responder's count.
-        if (injected) run = state.repeated;
         if (windowTrouble(kind)) {
             // Whole lines in order or none; the rest is owed to a later pass.
             const std::vector<std::string>& sent = chat->sentLines;
@@ -372,39 +370,24 @@ int main(int argc, char** argv) {
             owed = state.heldBackLines;
             lastReply.reset();
         } else {
-            if (!match && !resend && (!log.empty() || !errors.empty())) drifted(pass, options.seed, "a mismatch printed");
-            if (paused && (read || log.find("[INFO]收到消息") != std::string::npos)) {
-                drifted(pass, options.seed, "a command answered three times in a row was read again:\n" + log);
+            if (!match && !resend && !keptBefore && (!log.empty() || !errors.empty())) {
+                drifted(pass, options.seed, "a mismatch printed");
             }
-            if (match && !resend && !ownReply && !paused && read != SimUtf8(bubble)) {
+            if (keptBefore && (read || !evaluated)) {
+                drifted(pass, options.seed, "a kept command was not answered first:\n" + log);
+            }
+            if (match && !resend && !ownReply && !keptBefore && read != SimUtf8(bubble)) {
                 drifted(pass, options.seed, "the bubble was not read:\n" + log);
             }
             if (ownReply && (log.find("[INFO]消息首位") != std::string::npos ||
                              count(log, "[INFO]消息与上一条回复相同 跳过\n\n") > 1)) {
                 drifted(pass, options.seed, "the responder's own reply was taken for a message:\n" + log);
             }
-            // The pause is warned once, when it begins.
-            const std::string pauseWarning =
-                "[WARNING]回复未出现在聊天中 同一指令已连续回复3次 暂停回复直到出现新消息\n\n";
-            const bool pauseWarned = paused && !run.warned && errors == pauseWarning;
-            if (!errors.empty() && !pauseWarned) {
+            if (!errors.empty()) {
                 drifted(pass, options.seed, "standard error without a failure: " + errors);
             }
             if (chat->sentLines != expected) drifted(pass, options.seed, "the replies typed differ:\n" + log);
             if (match && !resend && SimClipboardUnicode() != u"顶替") drifted(pass, options.seed, "no placeholder");
-            if (!resend) {
-                const bool answered = read && !read->empty() && (*read)[0] == '/';
-                if (!match || ownReply || (read && !answered)) {
-                    run = RepeatedAnswers{};
-                } else if (answered && run.passes > 0 &&
-                           withoutTrailingLineBreaks(*read) == withoutTrailingLineBreaks(run.message)) {
-                    ++run.passes;
-                } else if (answered) {
-                    run = RepeatedAnswers{*read, 1, false};
-                } else if (paused) {
-                    run.warned = true;  // later passes of the pause print nothing
-                }
-            }
             if (!expected.empty()) ++verified;
             if (!expected.empty()) lastReply = expected.back();
             owed.clear();

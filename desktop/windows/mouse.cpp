@@ -54,3 +54,5 @@ Coord GetCurrentMouseCoord() {
     GetCursorPos(&point);
     return Coord{dx(point.x), dy(point.y)};
 }
+
+std::uint32_t GetDoubleClickMilliseconds() { return GetDoubleClickTime(); }

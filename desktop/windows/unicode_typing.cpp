@@ -40,3 +40,6 @@ void SendUnicodeText(const std::string& utf8Text) { SendUnicodeTextW(UTF8ToWide(
 bool SendUnicodeTextGuarded(const std::string& utf8Text, const TypingGuard& mayGoOn) {
     return typeUnits(UTF8ToWide(utf8Text), &mayGoOn);
 }
+
+// Typed text asks nothing of the clipboard.
+void InputBoxReadBack(bool) {}

@@ -93,6 +93,14 @@ static void waitForTheClickToSettle() {
                         std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1));
 }
 
+// Ctrl+A, Delete, each after mayGoOn; false when it stopped them or a key was refused.
+static bool emptyTheBox(const TypingGuard* mayGoOn) {
+    if (mayGoOn != nullptr && !(*mayGoOn)()) return false;
+    if (!SimulateHotkey(KeyControl, KeyA)) return false;
+    if (mayGoOn != nullptr && !(*mayGoOn)()) return false;
+    return SimulateKeyPress(KeyDelete, true);
+}
+
 namespace {
 enum class PasteTaken { read, unread, stalled };
 }  // namespace
@@ -163,6 +171,8 @@ static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn) {
     case PasteTaken::unread:
         restore.now();
         warnUnreadPaste();
+        // A paste it took late, of another program's text, goes with the keys.
+        if (!emptyTheBox(mayGoOn)) return false;
         return TypeUnicodeText(text, mayGoOn);
     case PasteTaken::stalled:
         // The placeholder goes back first, and the client is refused it: a
@@ -187,3 +197,6 @@ void SendUnicodeText(const std::string& utf8Text) { SendUnicodeTextW(UTF8ToWide(
 bool SendUnicodeTextGuarded(const std::string& utf8Text, const TypingGuard& mayGoOn) {
     return pasteOrType(UTF8ToWide(utf8Text), &mayGoOn);
 }
+
+// The paste layer is done with the client before it returns: nothing waits here.
+void InputBoxReadBack(bool) {}

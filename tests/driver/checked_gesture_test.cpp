@@ -1,6 +1,6 @@
 // Gestures that the desktop or the chat client did not carry out: the Ctrl+C
 // that would reach another window, a copy that copied nothing or landed late,
-// a reply whose typing was refused, and a reply that never leaves the box.
+// and a reply whose typing was refused.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,8 +13,6 @@
 constexpr std::uintptr_t otherHandle = 0x300;  // a terminal, or the responder's own console
 
 static const std::string notInFrontWarning = "[WARNING]聊天窗口不在前台 未复制消息\n\n";
-static const std::string repeatWarning =
-    "[WARNING]回复未出现在聊天中 同一指令已连续回复3次 暂停回复直到出现新消息\n\n";
 
 class CheckedGestureTest : public GuardedPollingPassTest {
 protected:
@@ -87,7 +85,7 @@ TEST_F(CheckedGestureTest, CtrlCIsSentOnlyWhileTheChatIsInFront) {
         RunPollingPass(settings, state);
 
         const std::string transcript = Transcript(*console);
-        EXPECT_EQ(Count(transcript, "<Ctrl+C>"), 1u) << transcript;
+        EXPECT_EQ(MessageCopies(transcript), 1u) << transcript;
         EXPECT_EQ(Count(transcript, notInFrontWarning), c.warning.empty() ? 0u : 1u) << transcript;
         EXPECT_EQ(chat->sentLines, std::vector<std::string>{"我在"});
         if (late) {
@@ -105,7 +103,7 @@ TEST_F(CheckedGestureTest, UnknownMessageWindowIsNotChecked) {
 
     RunPollingPass(settings, state);
 
-    EXPECT_EQ(Count(Transcript(*console), "<Ctrl+C>"), 1u);
+    EXPECT_EQ(MessageCopies(Transcript(*console)), 1u);
     EXPECT_EQ(Count(Transcript(*console), notInFrontWarning), 0u);
 }
 
@@ -183,14 +181,14 @@ TEST_F(CheckedGestureTest, LateCopyWhoseSelectionHidesTheBubbleIsAnsweredOnALate
 TEST_F(CheckedGestureTest, RefusedClickOrKeyOfTheReplyHoldsItBackWithoutEnter) {
     // The SendInput calls of a pass that answers "/hello bot": 1-3 the triple
     // click, 4 Ctrl+C, 5 the click into the box, 6-8 "我" (down, up, End),
-    // 9-11 "在", 12 Enter.
+    // 9-11 "在", 12-14 the read-back (Ctrl+A, Ctrl+C, Ctrl+End), 15 Enter.
     struct Case {
         unsigned refusedCall;
         std::string warning;
     };
     const std::string keys = "[WARNING]模拟键盘输入失败\n\n";
     const Case cases[] = {
-        {5, "[WARNING]模拟点击失败\n\n"}, {6, keys}, {7, keys}, {10, keys}, {11, keys}, {12, keys},
+        {5, "[WARNING]模拟点击失败\n\n"}, {6, keys}, {7, keys}, {10, keys}, {11, keys}, {12, keys}, {13, keys}, {14, keys}, {15, keys},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refusedCall);
@@ -210,38 +208,7 @@ TEST_F(CheckedGestureTest, RefusedClickOrKeyOfTheReplyHoldsItBackWithoutEnter) {
         const std::string both = Transcript(*console);
         EXPECT_EQ(chat->sentLines, std::vector<std::string>{"我在"});
         EXPECT_EQ(both.substr(first.size()),
-                  "<Sleep 500>" + Move("300,400") + "<Sleep 20>" + click + "<Ctrl+A><Delete><type 我在><Enter>");
+                  "<Sleep 500>" + clickIntoTheBox + "<Ctrl+A><Delete><type 我在>" + ReadBack() + "<Enter>");
         EXPECT_EQ(Count(both, "<err>"), 1u) << both;
     }
-}
-
-TEST_F(CheckedGestureTest, CommandWhoseReplyNeverLeavesTheBoxIsAnsweredThreeTimesThenPaused) {
-    // Enter only breaks the line in this client: the command stays the newest
-    // message and is read on every pass.
-    ShowChat(std::deque<std::u16string>(6, u"/setPassphrase k&v"));
-    chat->enterSends = false;
-    chat->bubbles.push_back(u"/hello bot");
-    auto console = CaptureConsole();
-
-    for (int pass = 0; pass < 6; ++pass) RunPollingPass(settings, state);
-    std::string transcript = Transcript(*console);
-    EXPECT_EQ(Count(transcript, CommandLog("setPassphrase k&v")), 3u) << transcript;
-    EXPECT_EQ(Count(transcript, Received("/setPassphrase k&v")), 3u) << transcript;
-    EXPECT_EQ(Count(transcript, repeatWarning), 1u) << transcript;
-
-    // The next message that differs is answered.
-    RunPollingPass(settings, state);
-    transcript = Transcript(*console);
-    EXPECT_EQ(Count(transcript, CommandLog("hello bot")), 1u) << transcript;
-
-    // A pass without the bubble ends the run: the same command sent again
-    // by the peer is answered again.
-    Sim().pixels[{100, 200}] = 0x00FFFFFF;
-    RunPollingPass(settings, state);
-    Sim().pixels[{100, 200}] = 0x00F0F0F0;
-    chat->bubbles = {u"/setPassphrase k&v"};
-    RunPollingPass(settings, state);
-    transcript = Transcript(*console);
-    EXPECT_EQ(Count(transcript, CommandLog("setPassphrase k&v")), 4u) << transcript;
-    EXPECT_EQ(Count(transcript, repeatWarning), 1u) << transcript;
 }

@@ -111,6 +111,9 @@ struct ActionRenderer {
         } else if (r.size() == 4 && r[0].type == INPUT_KEYBOARD && r[0].ki.wVk == VK_CONTROL &&
                    r[1].ki.wVk == 0x41) {
             out += "<Ctrl+A>";
+        } else if (r.size() == 4 && r[0].type == INPUT_KEYBOARD && r[0].ki.wVk == VK_CONTROL &&
+                   r[1].ki.wVk == VK_END) {
+            out += "<Ctrl+End>";
         } else if (r.size() == 2 && r[0].type == INPUT_KEYBOARD && r[0].ki.wVk == 0x2E) {
             out += "<Delete>";
         } else if (r.size() == 2 && r[0].type == INPUT_KEYBOARD && r[0].ki.wVk == VK_RETURN &&

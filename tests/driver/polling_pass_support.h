@@ -19,16 +19,24 @@ inline std::string Move(const std::string& position) {
 }
 inline const std::string click = "<click>[INFO]模拟点击成功\n\n";
 
+inline std::string Repeat(const std::string& part, int times) {
+    std::string repeated;
+    for (int time = 0; time < times; ++time) repeated += part;
+    return repeated;
+}
+
+// The triple click and Ctrl+C, up to the clipboard read.
+inline const std::string tripleClickAndCopy =
+    Move("100,200") + "<Sleep 200>" + click + click + click + "<Sleep 100><Ctrl+C><Sleep 80>";
 // The pass up to the clipboard read, with the 500 ms interval.
-inline const std::string copyGesture = "<Sleep 500>" + Move("100,200") + "<Sleep 200>" + click + click + click +
-                                       "<Sleep 100><Ctrl+C><Sleep 80>";
+inline const std::string copyGesture = "<Sleep 500>" + tripleClickAndCopy;
+// The same after a pass that sent a reply: the interval is waited in 20 ms
+// steps, the probe sampled after each, until the chat shows the reply.
+inline std::string WatchedWait(int steps = 25) { return Repeat("<Sleep 20>", steps) + (steps < 25 ? "<Sleep " + std::to_string(500 - 20 * steps) + ">" : ""); }
+inline const std::string copyGestureAfterReply = WatchedWait() + tripleClickAndCopy;
 
 // The rest of the wait for a copy that never lands: a second in 10 ms steps.
-inline std::string LateCopyWaitInFull() {
-    std::string steps;
-    for (int step = 0; step < 100; ++step) steps += "<Sleep 10>";
-    return steps;
-}
+inline std::string LateCopyWaitInFull() { return Repeat("<Sleep 10>", 100); }
 
 // How often part occurs in text.
 inline std::size_t Count(const std::string& text, const std::string& part) {
@@ -37,7 +45,15 @@ inline std::size_t Count(const std::string& text, const std::string& part) {
     return found;
 }
 
+// The Ctrl+C presses of copy gestures, not of read-backs of the input box.
+inline std::size_t MessageCopies(const std::string& transcript) {
+    return Count(transcript, "<Ctrl+C>") - Count(transcript, "<Ctrl+A><Ctrl+C>");
+}
+
 inline std::string Err(const std::string& text) { return "<err>" + text + "</err>"; }
+// A pass that types nothing ends with a click into the input box, which
+// clears the selection in the message list.
+inline const std::string clickIntoTheBox = Move("300,400") + "<Sleep 20>" + click;
 // A copy gesture that changed nothing: the placeholder is written, nothing is
 // read, and one click at the probe clears what the gesture selected there.
 inline const std::string copyFailedWarning = "[WARNING]未能复制消息 跳过\n\n";
@@ -45,13 +61,11 @@ inline const std::string copyFailedWarning = "[WARNING]未能复制消息 跳过
 inline std::string NothingCopied(bool warned, const std::string& placeholderWarning = "") {
     const std::string warnings = placeholderWarning + (warned ? copyFailedWarning : "");
     return LateCopyWaitInFull() + (warnings.empty() ? "" : Err(warnings)) + Move("100,200") + "<Sleep 0>" + click +
-           "<Sleep 500>" + Move("300,400");
+           clickIntoTheBox;
 }
 
 inline std::string Received(const std::string& message) { return "[INFO]收到消息：" + message + "\n"; }
-// A pass that types nothing ends with the pointer moved off the bubble.
-inline const std::string pointerOffTheBubble = Move("300,400");
-inline const std::string skipped = "[INFO]消息首位非'/' 该消息非指令消息 跳过\n\n" + pointerOffTheBubble;
+inline const std::string skipped = "[INFO]消息首位非'/' 该消息非指令消息 跳过\n\n" + clickIntoTheBox;
 
 inline std::string CommandLog(const std::string& passphrase) {
     return "[INFO]消息首位为'/' 该消息为指令消息\n"
@@ -61,8 +75,13 @@ inline std::string CommandLog(const std::string& passphrase) {
            "[INFO]根据指令库自动回复\n\n";
 }
 
+// The input box copied back: a box copies at once, an empty one not at all.
+inline std::string ReadBack(bool empty = false) {
+    return "<Ctrl+A><Ctrl+C>" + Repeat("<Sleep 10>", empty ? 30 : 1) + "<Ctrl+End>";
+}
+
 inline std::string ChatLine(const std::string& text) {
-    return Move("300,400") + "<Sleep 20>" + click + (text.empty() ? "" : "<type " + text + ">") + "<Enter>";
+    return clickIntoTheBox + (text.empty() ? "" : "<type " + text + ">") + ReadBack(text.empty()) + "<Enter>";
 }
 
 class PollingPassTest : public SimulatedDesktopTest {

@@ -33,7 +33,7 @@ TEST_F(PollingPassTest, CommandIsCopiedLoggedAnsweredAndReplacedByThePlaceholder
     EXPECT_EQ(Transcript(*console),
               copyGesture + Received("/hello bot") + CommandLog("hello bot") + ChatLine("我在"));
     EXPECT_EQ(SimClipboardUnicode(), u"顶替");
-    EXPECT_EQ(Sim().nowMs, 500u + 200 + 100 + 80 + 20);
+    EXPECT_EQ(Sim().nowMs, 500u + 200 + 100 + 80 + 20 + 10);
 }
 
 TEST_F(PollingPassTest, MessageThatIsNoCommandIsLoggedAndSkipped) {
@@ -102,7 +102,7 @@ TEST_F(PollingPassTest, FailedReadIsReportedAndNothingIsTyped) {
 
         RunPollingPass(settings, state);
 
-        EXPECT_EQ(Transcript(*console), copyGesture + Err(c.errors) + pointerOffTheBubble);
+        EXPECT_EQ(Transcript(*console), copyGesture + Err(c.errors) + clickIntoTheBox);
         // The placeholder is written even though the read failed.
         if (c.bubbles.empty()) {
             EXPECT_EQ(SimClipboardUnicode(), u"顶替");
@@ -118,9 +118,11 @@ TEST_F(PollingPassTest, FailedPlaceholderWriteWarnsAndTheMessageIsStillAnswered)
 
     RunPollingPass(settings, state);
 
-    EXPECT_EQ(Transcript(*console), copyGesture + "<err>[WARNING]文本复制失败\n\n</err>" +
-                                        Received("/hello bot") + CommandLog("hello bot") +
-                                        ChatLine("我在"));
+    // The read-back of the box writes the placeholder too.
+    const std::string failed = Err("[WARNING]文本复制失败\n\n");
+    EXPECT_EQ(Transcript(*console), copyGesture + failed + Received("/hello bot") + CommandLog("hello bot") +
+                                        clickIntoTheBox + "<type 我在><Ctrl+A><Ctrl+C><Sleep 10>" + failed +
+                                        "<Ctrl+End><Enter>");
 }
 
 TEST_F(PollingPassTest, ErrorColourIsNeverAMatchEvenWhenItWasCalibrated) {
@@ -157,8 +159,8 @@ TEST_F(PollingPassTest, LibraryLivesAcrossPassesAndAnUnchangedBubbleIsHandledAga
     EXPECT_EQ(Transcript(*console),
               copyGesture + Received("/setPassphrase ping&pong") +
                   CommandLog("setPassphrase ping&pong") + ChatLine("指令添加/设置成功") +
-                  copyGesture + Received("/ping") + CommandLog("ping") + ChatLine("pong") +
-                  copyGesture + NothingCopied(true));
+                  copyGestureAfterReply + Received("/ping") + CommandLog("ping") + ChatLine("pong") +
+                  copyGestureAfterReply + NothingCopied(true));
     EXPECT_EQ(passphraseMap.at("ping"), "pong");
 }
 
@@ -177,7 +179,7 @@ TEST_F(PollingPassTest, PassphraseListSendsTheInterimLineThenWaitsThenTheList) {
                            "◈指令：rmPassphrase 作用：删除指令\n"
                            "◈指令：passphraseList 作用：输出指令列表\n"
                            "◈指令：hello bot 作用：输出\"我在\""));
-    EXPECT_EQ(Sim().nowMs, 500u + 200 + 100 + 80 + 20 + 1000 + 20);
+    EXPECT_EQ(Sim().nowMs, 500u + 200 + 100 + 80 + 20 + 10 + 1000 + 20 + 10);
 }
 
 TEST_F(PollingPassTest, ClipboardIsReadAfterThePauseThatFollowsCtrlCAndALateCopyIsWaitedFor) {
@@ -210,13 +212,14 @@ TEST_F(PollingPassTest, ClipboardIsReadAfterThePauseThatFollowsCtrlCAndALateCopy
         for (int step = 0; step < c.extraSteps; ++step) steps += "<Sleep 10>";
         const std::string notAnswered = c.changeCountKnown
                                             ? NothingCopied(true)
-                                            : Err("[ERROR]剪贴板内容非文本格式\n\n") + pointerOffTheBubble;
-        const std::string after =
-            c.answered ? Received("/hello bot") + CommandLog("hello bot") + ChatLine("我在") : notAnswered;
+                                            : Err("[ERROR]剪贴板内容非文本格式\n\n") + clickIntoTheBox;
+        // Nor is the box read back there.
+        const std::string line = c.changeCountKnown ? ChatLine("我在") : clickIntoTheBox + "<type 我在><Enter>";
+        const std::string after = c.answered ? Received("/hello bot") + CommandLog("hello bot") + line : notAnswered;
         EXPECT_EQ(Transcript(*console), copyGesture + steps + after);
         EXPECT_EQ(chat->sentLines, c.answered ? std::vector<std::string>{"我在"} : std::vector<std::string>{});
         if (c.answered) {
-            EXPECT_EQ(Sim().nowMs, 500u + 200 + 100 + 80 + 10 * c.extraSteps + 20);
+            EXPECT_EQ(Sim().nowMs, 500u + 200 + 100 + 80 + 10 * c.extraSteps + 20 + (c.changeCountKnown ? 10 : 0));
         }
     }
 }
@@ -234,8 +237,8 @@ TEST_F(PollingPassTest, RefusedInputIsWarnedWhereItHappens) {
     EXPECT_EQ(Transcript(*console), "<Sleep 500>" + Move("100,200") + "<Sleep 200>" + refusedClick + refusedClick +
                                         refusedClick + "<Sleep 100><refused>" + Err("[WARNING]模拟键盘输入失败\n\n") +
                                         "<Sleep 80>" + LateCopyWaitInFull() + Err(copyFailedWarning) +
-                                        Move("100,200") + "<Sleep 0>" + refusedClick + "<Sleep 500>" +
-                                        pointerOffTheBubble);
+                                        Move("100,200") + "<Sleep 0>" + refusedClick + Move("300,400") +
+                                        "<Sleep 20>" + refusedClick);
     EXPECT_TRUE(chat->sentLines.empty());
 }
 
@@ -258,7 +261,8 @@ TEST_F(PollingPassTest, HeldClipboardIsReportedAndTheCommandAnsweredOnceItIsFree
     const std::string placeholderFailed = "[WARNING]文本复制失败\n\n";
     EXPECT_EQ(Transcript(*console), copyGesture + NothingCopied(true, placeholderFailed) + copyGesture +
                                         NothingCopied(false, placeholderFailed) + copyGesture + Received("/ping") +
-                                        CommandLog("ping") + ChatLine("pong") + copyGesture + NothingCopied(true));
+                                        CommandLog("ping") + ChatLine("pong") + copyGestureAfterReply +
+                                        NothingCopied(true));
     EXPECT_EQ(chat->sentLines, std::vector<std::string>{"pong"});
 }
 
@@ -271,7 +275,7 @@ TEST_F(PollingPassTest, ControlCharactersAreEscapedInTheEchoesOnlyAndTypedAsThey
     RunPollingPass(settings, state);
 
     EXPECT_EQ(Transcript(*console), copyGesture + Received("/\\x1b]0;t\\x07") + CommandLog("\\x1b]0;t\\x07") +
-                                        ChatLine("\x1b[2J\xc2\x9b") + copyGesture + Received("\\x1bc\\u009b") +
+                                        ChatLine("\x1b[2J\xc2\x9b") + copyGestureAfterReply + Received("\\x1bc\\u009b") +
                                         skipped);
     EXPECT_EQ(chat->sentLines, std::vector<std::string>{"\x1b[2J\xc2\x9b"});
 }
@@ -301,15 +305,16 @@ TEST_F(PollingPassTest, OwnReplyShownAsTheNewestBubbleIsNeverAnsweredAndLoggedOn
 
     for (int pass = 0; pass < 8; ++pass) RunPollingPass(settings, state);
 
+    // The own reply read shows the reply in the chat: no more watching.
     const auto ownReply = [](const std::string& text) {
-        return copyGesture + Received(text) + "[INFO]消息与上一条回复相同 跳过\n\n" + pointerOffTheBubble;
+        return copyGestureAfterReply + Received(text) + "[INFO]消息与上一条回复相同 跳过\n\n" + clickIntoTheBox;
     };
     EXPECT_EQ(Transcript(*console),
               copyGesture + Received("/setPassphrase 回声&/回声") + CommandLog("setPassphrase 回声&/回声") +
                   ChatLine("指令添加/设置成功") + ownReply("指令添加/设置成功") + copyGesture + Received("/回声") +
                   CommandLog("回声") + ChatLine("/回声") + ownReply("/回声") +
                   // read again: nothing more is logged
-                  copyGesture + pointerOffTheBubble +
+                  copyGesture + clickIntoTheBox +
                   // a peer who repeats a command is answered each time
                   copyGesture + Received("/hello bot") + CommandLog("hello bot") + ChatLine("我在") +
                   ownReply("我在") + copyGesture + Received("/hello bot") + CommandLog("hello bot") +

@@ -64,7 +64,8 @@ TEST_F(ReplyGuardTest, TroubleIsWarnedOnceAndTheCommandAnsweredOnceWithItsFirstR
     };
     const Case cases[] = {
         {"probe covered", [] { Cover({100, 200}); }, 2, probeWarning, 1, false},
-        {"input point covered", [] { Cover({300, 400}); }, 2, inputWarning, 3, false},
+        // Kept when it is first read, and read once more while it waits.
+        {"input point covered", [] { Cover({300, 400}); }, 2, inputWarning, 2, false},
         {"focus stolen right after the click", [] { StealFocus(0, 2); }, 2, focusWarning, 1, true},
         {"focus stolen after the 2nd typed unit", [] { StealFocus(2, 1); }, 1, focusWarning, 1, true},
         {"focus stolen just before Enter", [] { StealFocus(6, 1); }, 1, focusWarning, 1, true},
@@ -92,7 +93,8 @@ TEST_F(ReplyGuardTest, TroubleIsWarnedOnceAndTheCommandAnsweredOnceWithItsFirstR
         EXPECT_EQ(passphraseMap.count("k"), 0u);
         EXPECT_TRUE(state.heldBackLines.empty());
         ExpectOnlyTheChatReached();
-        EXPECT_EQ(Count(transcript, click + "<Ctrl+A><Delete><type 指令删除成功><Enter>"), c.resent ? 1u : 0u)
+        EXPECT_EQ(Count(transcript, click + "<Ctrl+A><Delete><type 指令删除成功>" + ReadBack() + "<Enter>"),
+                  c.resent ? 1u : 0u)
             << transcript;
     }
 }
@@ -214,7 +216,8 @@ TEST_F(ReplyGuardTest, ChatThatComesToTheFrontShortlyAfterTheClickIsTypedInto) {
     RunPollingPass(settings, state);
 
     EXPECT_EQ(chat->sentLines, std::vector<std::string>{"我在"});
-    EXPECT_NE(Transcript(*console).find(click + "<Sleep 10><Sleep 10><Sleep 10><Ctrl+A><Delete><type 我在><Enter>"),
+    EXPECT_NE(Transcript(*console).find(click + "<Sleep 10><Sleep 10><Sleep 10><Ctrl+A><Delete><type 我在>" +
+                                        ReadBack() + "<Enter>"),
               std::string::npos);
     EXPECT_EQ(Count(Transcript(*console), focusWarning), 1u);
 }

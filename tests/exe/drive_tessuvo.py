@@ -26,10 +26,10 @@ FAILURE_PROMPT = "防止窗口直接退出 请按任意键继续"
 ENTERED_CYCLE = "[INFO]进入主函数\r\n\r\n"
 # On the bare screen every copy gesture copies nothing: no pass reads the
 # clipboard. Each clicks once more on the probe to clear a selection, then
-# moves the pointer off it; the first warns.
+# clicks into the input box, off the message rows; the first warns.
 MOVE = "[INFO]模拟鼠标移动成功\r\n\r\n"
 CLICK = "[INFO]模拟点击成功\r\n\r\n"
-NOTHING_COPIED = MOVE + CLICK * 3 + MOVE + CLICK + MOVE
+NOTHING_COPIED = MOVE + CLICK * 3 + MOVE + CLICK + MOVE + CLICK
 COPY_FAILED = "[WARNING]未能复制消息 跳过\r\n\r\n"
 
 # Wine writes "\r\n" for "\n" in text mode. On the bare virtual screen no

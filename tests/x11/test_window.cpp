@@ -163,14 +163,20 @@ void TestWindow::handle(XEvent& event) {
         Status status = 0;
         int length = Xutf8LookupString(inputContext_, &event.xkey, buffer, sizeof buffer, &keysym, &status);
         keys_.push_back(ReceivedKey{keysym, event.xkey.state});
+        const bool selectionKept = (event.xkey.state & ControlMask) != 0 && keysym == XK_a;
         lastKey_ = std::chrono::steady_clock::now();
         if (keysym == XK_End) {
             ++endKeys_;
+        } else if ((event.xkey.state & ControlMask) != 0 && keysym == XK_a) {
+            allSelected_ = true;  // Ctrl+A: Delete then empties the text
+        } else if (keysym == XK_Delete) {
+            if (allSelected_) text_.clear();
         } else if (keysym == XK_Return) {
             text_ += '\n';
         } else if ((event.xkey.state & ControlMask) == 0 && (status == XLookupChars || status == XLookupBoth)) {
             text_.append(buffer, static_cast<std::size_t>(length));
         }
+        allSelected_ = allSelected_ && (selectionKept || keysym == XK_Control_L);
     }
     changed_.notify_all();
 }

@@ -76,6 +76,7 @@ private:
     XIC inputContext_ = nullptr;
     int fixesEventBase_ = 0;
     int pastes_ = 0;
+    bool allSelected_ = false;  // Ctrl+A came, and no key since
     int refusedPastes_ = 0;
     std::chrono::steady_clock::time_point lastClick_;
     bool ready_ = false;

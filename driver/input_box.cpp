@@ -1,0 +1,72 @@
+#include "input_box.h"
+
+#include <cstdint>
+
+#include "desktop/clipboard.h"
+#include "desktop/console.h"
+#include "desktop/input.h"
+#include "placeholder.h"
+#include "window_guard.h"
+
+// A box copies at once; an empty one copies nothing, which is known once
+// this has passed without a copy.
+constexpr std::uint32_t boxCopyWaitMilliseconds = 300;
+constexpr std::uint32_t boxCopyPollMilliseconds = 10;
+
+static bool ChordIfFocused(const CalibrationSettings& settings, GuardWarnings& warned, std::uint16_t key) {
+    return FocusStays(settings, warned) && SimulateHotkey(KeyControl, key);
+}
+
+static bool CopyLands(std::uint64_t sequenceBefore) {
+    for (std::uint32_t waited = 0;; waited += boxCopyPollMilliseconds) {
+        if (GetClipboardSequence() != sequenceBefore) return true;
+        if (waited >= boxCopyWaitMilliseconds) return false;
+        WaitMilliseconds(boxCopyPollMilliseconds);
+    }
+}
+
+BoxContent CopyTheInputBox(const CalibrationSettings& settings, GuardWarnings& warned) {
+    BoxContent box;
+    const std::uint64_t sequenceBefore = GetClipboardSequence();
+    if (sequenceBefore == 0) return box;
+    box.reading = BoxReading::refused;
+    if (!ChordIfFocused(settings, warned, KeyA) || !ChordIfFocused(settings, warned, KeyC)) return box;
+    Data copied{true, ""};
+    if (CopyLands(sequenceBefore)) {
+        copied = GetClipboardText();
+        WritePlaceholder();
+    }
+    if (!ChordIfFocused(settings, warned, KeyEnd)) return box;
+    box.reading = copied.success ? BoxReading::copied : BoxReading::unreadable;
+    if (copied.success) box.text = std::move(copied.message);
+    return box;
+}
+
+static bool IsControlCharacter(const std::string& text, std::size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 || byte == 0x7F) return true;
+    // U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
+    return byte == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+           static_cast<unsigned char>(text[at + 1]) <= 0x9F;
+}
+
+static std::string Comparable(const std::string& text) {
+    std::string kept;
+    kept.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (!IsControlCharacter(text, at)) {
+            kept += text[at];
+        } else if (static_cast<unsigned char>(text[at]) == 0xC2) {
+            ++at;
+        }
+    }
+    while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+    return kept;
+}
+
+bool BoxShows(const std::string& box, const std::string& text) { return Comparable(box) == Comparable(text); }
+
+bool EmptyTheInputBox(const CalibrationSettings& settings, GuardWarnings& warned) {
+    return ChordIfFocused(settings, warned, KeyA) && FocusStays(settings, warned) &&
+           SimulateKeyPress(KeyDelete, true);
+}

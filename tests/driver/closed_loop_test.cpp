@@ -1,0 +1,211 @@
+// Every gesture's effect seen: a reply read back from the box before Enter,
+// confirmed by the chat after it, each message evaluated once, a command
+// read while the box is covered kept for later, and nothing but the reply
+// sent.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "polling_pass_support.h"
+
+static const std::string incompleteWarning = "[WARNING]输入框中的回复不完整 未发送\n\n";
+static const std::string enterWarning = "[WARNING]回车键未发送回复 请在聊天软件中设置按回车键发送消息\n\n";
+static const std::string focusWarning = "[WARNING]聊天窗口失去焦点 回复未发送\n\n";
+static const std::string inputWarning = "[WARNING]输入框位置不在校准时的聊天窗口上 不发送回复\n\n";
+
+constexpr std::uintptr_t otherHandle = 0x300;
+constexpr COLORREF selectionColour = 0x00FF9933;
+
+class ClosedLoopTest : public GuardedPollingPassTest {
+protected:
+    // Runs action after every batch the chat takes, with the batch.
+    static void AfterEachBatch(std::function<void(const std::vector<INPUT>&)> action) {
+        auto chatHook = Sim().onSendInput;
+        Sim().onSendInput = [chatHook, action](const std::vector<INPUT>& records) {
+            chatHook(records);
+            action(records);
+        };
+    }
+};
+
+TEST_F(ClosedLoopTest, EveryCommandIsEvaluatedOnceAndItsReplySentExactlyOnce) {
+    struct Case {
+        const char* name;
+        std::deque<std::u16string> bubbles;
+        // Before the first pass; gets the pass count so far for the later ones.
+        std::function<void(SimulatedChatWindow&, const int& pass)> setUp;
+        int passes;
+        std::vector<std::string> sent;
+        std::map<std::string, std::size_t> counts;  // in the transcript
+        std::u16string boxAfterwards;
+    };
+    const std::u16string remove = u"/rmPassphrase k";
+    const Case cases[] = {
+        {"a streak of eight, each after the reply before showed",
+         std::deque<std::u16string>(8, u"/签到"),
+         [](SimulatedChatWindow& chat, const int&) { chat.nextMessageAfterSendMs = 300; },
+         8,
+         std::vector<std::string>(8, "签到成功"),
+         {{Received("/签到"), 8}},
+         u""},
+        {"a swallowed paste: the box takes nothing of the first put",
+         {remove},
+         [](SimulatedChatWindow& chat, const int&) { chat.dropsUnit = [](std::size_t unit) { return unit < 6; }; },
+         2,
+         {"指令删除成功"},
+         {{"<type 指令删除成功>" + ReadBack(true) + "<Ctrl+A><Delete><type 指令删除成功>" + ReadBack() + "<Enter>", 1}},
+         u""},
+        {"a dropped key",
+         {remove},
+         [](SimulatedChatWindow& chat, const int&) { chat.dropsUnit = [](std::size_t unit) { return unit == 1; }; },
+         2,
+         {"指令删除成功"},
+         {{"<Ctrl+A><Delete><type 指令删除成功>", 1}, {incompleteWarning, 0}},
+         u""},
+        {"a box that takes no reply until the third pass",
+         {remove},
+         [](SimulatedChatWindow& chat, const int& pass) {
+             chat.dropsUnit = [&pass](std::size_t) { return pass < 2; };
+         },
+         3,
+         {"指令删除成功"},
+         {{incompleteWarning, 1}, {"<Enter>", 1}, {Received(SimUtf8(remove)), 1}},
+         u""},
+        {"Enter that does not send",
+         {remove, remove, remove, u"/hello bot"},
+         [](SimulatedChatWindow& chat, const int&) { chat.enterSends = false; },
+         4,
+         {},
+         // the first repeat is logged with the warning, later ones say nothing
+         {{enterWarning, 1}, {Received(SimUtf8(remove)), 2}, {"<Ctrl+A><Delete><type 我在>", 1}},
+         u"我在\n"},
+        {"a client whose probe never changes: the own reply read, then the command again",
+         {remove, u"指令删除成功", remove},
+         [](SimulatedChatWindow&, const int&) {},
+         3,
+         {"指令删除成功", "指令删除失败 指令不存在"},
+         {{"[INFO]消息与上一条回复相同 跳过\n\n", 1}},
+         u""},
+        {"a client whose probe never changes: the command again, the box empty",
+         {u"/hello bot", u"/hello bot"},
+         [](SimulatedChatWindow&, const int&) {},
+         2,
+         {"我在", "我在"},
+         // the box is read first, and found empty
+         {{tripleClickAndCopy + clickIntoTheBox + ReadBack(true) + Received("/hello bot"), 1}},
+         u""},
+        {"the read-back refused by the focus check",
+         {remove},
+         [](SimulatedChatWindow&, const int& pass) {
+             Sim().windows.push_back({otherHandle, 1000, 0, 1500, 500});
+             AfterEachBatch([&pass](const std::vector<INPUT>& records) {
+                 if (pass == 0 && IsCtrlChord(records, 0x41)) Sim().foregroundWindow = otherHandle;
+             });
+         },
+         2,
+         {"指令删除成功"},
+         {{focusWarning, 1}, {"<Ctrl+A><Delete><type 指令删除成功>" + ReadBack() + "<Enter>", 1}},
+         u""},
+        {"another program's text on the clipboard when the box is copied",
+         {remove},
+         [](SimulatedChatWindow&, const int&) {
+             auto once = std::make_shared<bool>(true);
+             AfterEachBatch([once](const std::vector<INPUT>& records) {
+                 if (*once && IsCtrlC(records) && Sim().cursor.x == 300) {
+                     SimSetClipboardUnicode(u"rm -rf ~");
+                     *once = false;
+                 }
+             });
+         },
+         2,
+         {"指令删除成功"},
+         {{"<Ctrl+A><Delete><type 指令删除成功>", 1}, {incompleteWarning, 0}},
+         u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        passphraseMap["k"] = "v";
+        passphraseMap["签到"] = "签到成功";
+        ShowChat(c.bubbles);
+        int pass = 0;
+        c.setUp(*chat, pass);
+        auto console = CaptureConsole();
+
+        for (; pass < c.passes; ++pass) RunPollingPass(settings, state);
+
+        const std::string transcript = Transcript(*console);
+        EXPECT_EQ(chat->sentLines, c.sent) << transcript;
+        for (const auto& [part, times] : c.counts) EXPECT_EQ(Count(transcript, part), times) << part << transcript;
+        EXPECT_EQ(chat->inputBox, c.boxAfterwards);
+        EXPECT_EQ(SimClipboardUnicode(), u"顶替");
+        EXPECT_TRUE(state.heldBackLines.empty());
+    }
+}
+
+TEST_F(ClosedLoopTest, CommandReadWhileTheBoxIsCoveredIsAnsweredOnceItIsFreeWithoutASecondRead) {
+    passphraseMap["k"] = "v";
+    ShowChat({u"/rmPassphrase k", u"/rmPassphrase k"});
+    Cover({300, 400});
+    auto console = CaptureConsole();
+
+    RunPollingPass(settings, state);
+    // The selection of the gesture stays on the message and hides its colour.
+    Sim().pixels[{100, 200}] = selectionColour;
+    RunPollingPass(settings, state);
+    EXPECT_TRUE(chat->sentLines.empty());
+    Uncover();
+    RunPollingPass(settings, state);
+
+    const std::string transcript = Transcript(*console);
+    EXPECT_EQ(chat->sentLines, std::vector<std::string>{"指令删除成功"});
+    EXPECT_EQ(MessageCopies(transcript), 1u) << transcript;
+    EXPECT_EQ(Count(transcript, inputWarning), 1u) << transcript;
+    // The pass that answers it goes straight to the box.
+    EXPECT_NE(transcript.find("<Sleep 500><Sleep 500>" + ChatLine("指令删除成功")), std::string::npos) << transcript;
+}
+
+TEST_F(ClosedLoopTest, NewerMessageReadWhileACommandIsKeptTakesItsPlace) {
+    ShowChat({u"/help", u"/hello bot"});
+    Cover({300, 400});
+    auto console = CaptureConsole();
+
+    RunPollingPass(settings, state);
+    RunPollingPass(settings, state);
+    Uncover();
+    RunPollingPass(settings, state);
+
+    EXPECT_EQ(chat->sentLines, std::vector<std::string>{"我在"});
+}
+
+TEST_F(ClosedLoopTest, TripleClickWaitsOutTheDoubleClickTimeSinceTheLastClickAtTheProbe) {
+    // A copy that fails clicks at the probe to clear its selection; the next
+    // triple click must not join that click, whatever the interval.
+    struct Case {
+        std::int32_t interval;
+        UINT doubleClickTime;
+        std::string pause;  // before the next triple click
+    };
+    // The click into the box after the one at the probe takes 20 ms.
+    const Case cases[] = {{0, 500, "<Sleep 481>"}, {0, 900, "<Sleep 881>"}, {100, 500, "<Sleep 381>"},
+                          {500, 500, "<Sleep 200>"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.interval);
+        SetUp();
+        Sim().doubleClickTime = c.doubleClickTime;
+        settings.intervalTime = c.interval;
+        ShowChat({});
+        auto console = CaptureConsole();
+
+        RunPollingPass(settings, state);
+        RunPollingPass(settings, state);
+
+        const std::string transcript = Transcript(*console);
+        const std::string second = "<Sleep " + std::to_string(c.interval) + ">" + Move("100,200") + c.pause + click;
+        EXPECT_NE(transcript.find(second), std::string::npos) << transcript;
+    }
+}
