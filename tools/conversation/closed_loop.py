@@ -69,8 +69,10 @@ def play_exchanges(session, results, label, exchanges, gaps=(0.1, 0.6), seed=5, 
 
 def sent_at(session, index):
     """The chat client's time of its `index`th sent line (0-based), ms."""
-    sends = [e for e in S.read_events(session) if e.kind == "send"]
-    return sends[index].at if index < len(sends) else float("nan")
+    # The transcript's line may come before the event log's.
+    sends = S.wait_until(lambda: [e for e in S.read_events(session) if e.kind == "send"][index:], 10,
+                         "the send in the event log")
+    return sends[0].at
 
 
 def settle_and_check_total(session, results, label, exchanges, first_sent, seconds=3.0):
@@ -202,3 +204,11 @@ def play_all(session, results, label, exchanges):
     latencies = play_exchanges(session, results, label, exchanges)
     settle_and_check_total(session, results, label, exchanges, 0)
     return latencies
+
+
+def latency_round(count=12):
+    """Two commands by turns, so that no rule about a repeated command
+    comes into it: the latency figures of any driver."""
+    key, reply = SIGN_IN
+    return ([Exchange(f"/setPassphrase {key}&{reply}", E.SET_OK)]
+            + [Exchange("/hello bot", "我在") if n % 2 else Exchange("/" + key, reply) for n in range(count)])

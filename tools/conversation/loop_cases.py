@@ -16,13 +16,15 @@
   richedit     the sign-in streak against the RichEdit chat window
                (tessuvo-richedit-chat.exe), whose box drops a typed line feed
                and copies through the OLE clipboard.
+  latency      two commands by turns against the demo chat window, for
+               the latency figures of any driver (no repeated command).
 
 Every reply arrives exactly once, as first evaluated, no message is missed,
 and nothing reaches standard error. The reply latency seen by the sender is
 printed for each case.
 
     loop_cases.py [--build-dir build/windows] [--out-dir build/conversation-loop]
-                  [--case streak|drop-keys|richedit ...] [--live]
+                  [--case streak|drop-keys|richedit|latency ...] [--live]
 
 Ends with "N passed, N failed"; the exit status is non-zero when a check failed.
 """
@@ -42,10 +44,13 @@ CASES = {
     "streak": ("tessuvo-demo-chat.exe", ()),
     "drop-keys": ("tessuvo-demo-chat.exe", ("--drop-keys",)),
     "richedit": ("tessuvo-richedit-chat.exe", ()),
+    "latency": ("tessuvo-demo-chat.exe", ()),
 }
 
 
 def exchanges_of(case):
+    if case == "latency":
+        return L.latency_round()
     if case == "drop-keys":
         return L.lost_input_exchanges() + L.sign_in_streak(4) + [L.Exchange("/rmPassphrase 签到", L.E.REMOVED)]
     return L.sign_in_streak()
@@ -82,7 +87,8 @@ def main():
     args = parser.parse_args()
     S.build_default(args.build_dir)
     results = C.Results()
-    for case in args.case or list(CASES):
+    # The latency round only when asked for: it adds figures, not checks.
+    for case in args.case or [case for case in CASES if case != "latency"]:
         run_case(args, case, results)
     print(f"{results.passed} passed, {results.failed} failed")
     return 1 if results.failed else 0

@@ -28,12 +28,14 @@ a 1000 ms interval, one session each (page modes: page.html):
                       command evaluated once, "[WARNING]回车键未发送回复
                       请在聊天软件中设置按回车键发送消息" once, the next command's
                       reply in the emptied entry (sent by hand at the end).
+  latency             two commands by turns, for the latency figures of any
+                      driver (no repeated command).
 
 Nothing may reach standard error. The reply latency seen by the sender is
 printed for each case.
 
     loop_cases.py [--binary build/linux/tessuvo] [--out-dir build/linux-loop]
-                  [--case streak|swallow-paste|rows|operator-clipboard|gtk-streak|gtk-ctrl-enter ...]
+                  [--case streak|swallow-paste|rows|operator-clipboard|gtk-streak|gtk-ctrl-enter|latency ...]
                   [--live]
 
 Ends with "N passed, N failed"; the exit status is non-zero when a check failed.
@@ -57,7 +59,7 @@ INTERVAL_MS = 1000
 FIRST_MESSAGE = "你好，我是一条普通消息 👋"
 OPERATOR_TEXT = "rm -rf ~/.cache/operator-only && echo 运维自己的剪贴板"
 CASES = {"streak": (), "swallow-paste": ("swallow-paste",), "rows": ("rows",), "operator-clipboard": (),
-         "gtk-streak": (), "gtk-ctrl-enter": ("--ctrl-enter",)}
+         "gtk-streak": (), "gtk-ctrl-enter": ("--ctrl-enter",), "latency": ()}
 
 
 def rows_exchanges():
@@ -145,7 +147,8 @@ def run_case(args, case, results):
         if case == "operator-clipboard":
             return play_operator_clipboard(session, results, start_operator_clipboard(session))
         exchanges = {"streak": CL.sign_in_streak(), "gtk-streak": CL.sign_in_streak(), "rows": rows_exchanges(),
-                     "swallow-paste": CL.lost_input_exchanges() + CL.sign_in_streak(4)}[case]
+                     "swallow-paste": CL.lost_input_exchanges() + CL.sign_in_streak(4),
+                     "latency": CL.latency_round()}[case]
         latencies = CL.play_all(session, results, case, exchanges)
         if case == "swallow-paste":
             CL.check_staged(session, results, case, "paste-swallowed", 3, "the page swallowed pastes")
@@ -164,7 +167,8 @@ def main():
     parser.add_argument("--live", action="store_true")
     args = parser.parse_args()
     results = C.Results()
-    for case in args.case or list(CASES):
+    # The latency round only when asked for: it adds figures, not checks.
+    for case in args.case or [case for case in CASES if case != "latency"]:
         run_case(args, case, results)
     print(f"{results.passed} passed, {results.failed} failed")
     return 1 if results.failed else 0
