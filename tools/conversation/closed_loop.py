@@ -62,7 +62,8 @@ def play_exchanges(session, results, label, exchanges, gaps=(0.1, 0.6), seed=5, 
         time.sleep(chance.uniform(*gaps))
         sent = S.sent_lines(session)[before:]
         count = evaluated(session, cursor, exchange.message) if exchange.reply is not None else 0
-        results.check(sent == wanted and count == len(wanted), f"{what} answered once, as evaluated once",
+        outcome = "answered once, as evaluated once" if wanted else "read, nothing sent"
+        results.check(sent == wanted and count == len(wanted), f"{what} {outcome}",
                       f"  expected {C.show(wanted)}\n  sent     {C.show(sent)}\n  evaluated {count} time(s)")
     return latencies
 
@@ -154,7 +155,8 @@ def play_enter_does_not_send(session, results, label, cursor, send_box_by_hand):
     send_box_by_hand()
     S.wait_until(lambda: S.sent_lines(session), 20, "the box's text to be sent by hand")
     time.sleep(0.5)
-    results.check(S.sent_lines(session) == [second.reply],
+    # The responder's own Enter broke the line after the reply.
+    results.check([line.rstrip() for line in S.sent_lines(session)] == [second.reply],
                   f"{label}: the box held the last reply alone (emptied before it went in)",
                   f"  sent by hand {C.show(S.sent_lines(session))}")
 

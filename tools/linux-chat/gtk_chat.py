@@ -62,6 +62,9 @@ class Chat:
         layout.pack_start(self.entry, False, False, 0)
         self.window.add(layout)
         self.entry.connect("key-press-event", self.key_pressed)
+        # What reached the entry, for the harness to tell a lost key from a lost paste.
+        self.entry.connect("paste-clipboard", lambda entry: self.record("paste", ""))
+        self.entry.connect("focus-in-event", lambda *_: self.record("entry-focus", "") and False)
         self.entry.connect("activate", lambda entry: None if self.ctrl_enter else self.send())
         self.window.connect("destroy", Gtk.main_quit)
         self.window.show_all()
@@ -92,6 +95,8 @@ class Chat:
         self.after_paint(lambda: self.record("send", text))
 
     def key_pressed(self, entry, event):
+        if event.state & Gdk.ModifierType.CONTROL_MASK and Gdk.keyval_to_lower(event.keyval) == Gdk.KEY_v:
+            self.record("paste-key", "")
         if event.keyval not in (Gdk.KEY_Return, Gdk.KEY_KP_Enter) or not self.ctrl_enter:
             return False
         if event.state & Gdk.ModifierType.CONTROL_MASK:

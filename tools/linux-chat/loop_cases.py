@@ -22,6 +22,8 @@ a 1000 ms interval, one session each (page modes: page.html):
                       clipboard (operator_clipboard.py): the paste brings the
                       operator's text into the box, and the read-back catches
                       it; every reply exact, the operator's text never sent.
+                      (The responder lost the clipboard before Ctrl+V, so it
+                      may warn that the client did not read its paste.)
   gtk-streak          the sign-in streak against a GTK3 chat client
                       (gtk_chat.py: bubbles as selectable labels, an entry).
   gtk-ctrl-enter      the GTK3 chat client sending on Ctrl+Enter only: each
@@ -31,7 +33,7 @@ a 1000 ms interval, one session each (page modes: page.html):
   latency             two commands by turns, for the latency figures of any
                       driver (no repeated command).
 
-Nothing may reach standard error. The reply latency seen by the sender is
+Nothing else may reach standard error. The reply latency seen by the sender is
 printed for each case.
 
     loop_cases.py [--binary build/linux/tessuvo] [--out-dir build/linux-loop]
@@ -58,6 +60,7 @@ HERE = Path(__file__).resolve().parent
 INTERVAL_MS = 1000
 FIRST_MESSAGE = "你好，我是一条普通消息 👋"
 OPERATOR_TEXT = "rm -rf ~/.cache/operator-only && echo 运维自己的剪贴板"
+UNREAD_PASTE = "[WARNING]聊天窗口未读取粘贴内容 改为逐字输入\n\n"
 CASES = {"streak": (), "swallow-paste": ("swallow-paste",), "rows": ("rows",), "operator-clipboard": (),
          "gtk-streak": (), "gtk-ctrl-enter": ("--ctrl-enter",), "latency": ()}
 
@@ -89,7 +92,7 @@ def start_operator_clipboard(session):
 
 
 def play_operator_clipboard(session, results, helper):
-    """Arms the helper before each message; returns the latencies."""
+    """Arms the helper before each message; judges standard error itself."""
     latencies, took = [], []
     exchanges = operator_exchanges()
     for exchange in exchanges:
@@ -101,13 +104,21 @@ def play_operator_clipboard(session, results, helper):
         while select.select([helper.stdout], [], [], 0)[0]:
             took.append(S._read_line(helper, 1, "the helper's line"))
     CL.settle_and_check_total(session, results, "operator-clipboard", exchanges, 0)
+    results.check(session.tessuvo.poll() is None, "operator-clipboard: the responder still runs")
+    print(CL.latency_line("operator-clipboard", latencies), flush=True)
     pasted = [e.detail for e in S.read_events(session) if e.kind == "paste"]
     results.check(OPERATOR_TEXT in pasted,
                   f"operator-clipboard: the operator's text reached the box ({pasted.count(OPERATOR_TEXT)} of "
                   f"{len(exchanges)} replies; the helper took the clipboard {len(took)} times: {took})")
     results.check(not any(OPERATOR_TEXT in line for line in S.sent_lines(session)),
                   "operator-clipboard: the operator's text was never sent")
-    return latencies
+    # The clipboard taken before Ctrl+V: the chat client read the operator's
+    # text, not the responder's, which then types the reply into the emptied box.
+    errors = session.stderr.text()
+    results.check(errors.replace(UNREAD_PASTE, "") == "" and errors.count(UNREAD_PASTE) <= len(took),
+                  f"operator-clipboard: on standard error at most the unread paste's warning, once for each "
+                  f"clipboard taken ({errors.count(UNREAD_PASTE)} times)", f"  stderr {C.show(errors)}")
+    return None
 
 
 def open_gtk_chat(session, flags):
