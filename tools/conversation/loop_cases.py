@@ -87,7 +87,7 @@ def main():
     args = parser.parse_args()
     S.build_default(args.build_dir)
     results = C.Results()
-    # The latency round only when asked for: it adds figures, not checks.
+    # The latency round only when named: it adds figures, not checks.
     for case in args.case or [case for case in CASES if case != "latency"]:
         run_case(args, case, results)
     print(f"{results.passed} passed, {results.failed} failed")

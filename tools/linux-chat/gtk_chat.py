@@ -67,6 +67,10 @@ class Chat:
         self.entry.connect("focus-in-event", lambda *_: self.record("entry-focus", "") and False)
         self.entry.connect("activate", lambda entry: None if self.ctrl_enter else self.send())
         self.window.connect("destroy", Gtk.main_quit)
+        self.window.connect("focus-out-event", lambda *_: self.record("window-focus-out", "") and False)
+        self.window.connect("focus-in-event", lambda *_: self.record("window-focus-in", "") and False)
+        self.entry.connect("key-press-event", lambda entry, event: self.record(
+            "key", Gdk.keyval_name(event.keyval) or str(event.keyval)) and False)
         self.window.show_all()
         GLib.timeout_add(500, self.ready)
 
