@@ -69,6 +69,8 @@ class Chat:
         self.window.connect("destroy", Gtk.main_quit)
         self.window.connect("focus-out-event", lambda *_: self.record("window-focus-out", "") and False)
         self.window.connect("focus-in-event", lambda *_: self.record("window-focus-in", "") and False)
+        self.window.connect("button-press-event", lambda window, event: self.record(
+            "button", f"{event.x_root:.0f},{event.y_root:.0f} {event.type.value_nick}") and False)
         self.entry.connect("key-press-event", lambda entry, event: self.record(
             "key", Gdk.keyval_name(event.keyval) or str(event.keyval)) and False)
         self.window.show_all()
