@@ -37,8 +37,10 @@ static LineSent PutAndSend(const CalibrationSettings& settings, GuardWarnings& w
     const TypingGuard focusStays = [&settings, &warned] { return FocusStays(settings, warned); };
     if (!SendUnicodeTextGuarded(text, focusStays)) return LineSent::stopped;
     const BoxContent box = CopyTheInputBox(settings, warned);
-    if (box.reading == BoxReading::refused) return LineSent::stopped;
-    const bool shown = box.reading == BoxReading::cannotTell || (box.reading == BoxReading::copied && BoxShows(box.text, text));
+    // Another program holding the clipboard says nothing about the box: the
+    // reply waits for a later pass, as a stopped one does.
+    if (box.reading == BoxReading::refused || box.reading == BoxReading::unreadable) return LineSent::stopped;
+    const bool shown = box.reading == BoxReading::cannotTell || BoxShows(box.text, text);
     if (box.reading != BoxReading::cannotTell) InputBoxReadBack(shown);
     if (!shown) return LineSent::incomplete;
     if (!focusStays()) return LineSent::stopped;

@@ -1,6 +1,7 @@
 #include "input_box.h"
 
 #include <cstdint>
+#include <iostream>
 
 #include "desktop/clipboard.h"
 #include "desktop/console.h"
@@ -31,10 +32,16 @@ BoxContent CopyTheInputBox(const CalibrationSettings& settings, GuardWarnings& w
     if (sequenceBefore == 0) return box;
     box.reading = BoxReading::refused;
     if (!ChordIfFocused(settings, warned, KeyA) || !ChordIfFocused(settings, warned, KeyC)) return box;
+    // Nothing landed: the box is empty. (A copy lost to a clipboard that
+    // another program holds looks the same; the reply is then put in again.)
     Data copied{true, ""};
     if (CopyLands(sequenceBefore)) {
         copied = GetClipboardText();
         WritePlaceholder();
+    }
+    if (!copied.success) {
+        std::cout << std::flush;
+        std::cerr << "[ERROR]" << copied.message << "\n\n" << std::flush;
     }
     if (!ChordIfFocused(settings, warned, KeyEnd)) return box;
     box.reading = copied.success ? BoxReading::copied : BoxReading::unreadable;
@@ -50,11 +57,20 @@ static bool IsControlCharacter(const std::string& text, std::size_t at) {
            static_cast<unsigned char>(text[at + 1]) <= 0x9F;
 }
 
+// A rich text box may hold a run of spaces as no-break spaces (U+00A0, C2 A0).
+static bool IsNoBreakSpace(const std::string& text, std::size_t at) {
+    return static_cast<unsigned char>(text[at]) == 0xC2 && at + 1 < text.size() &&
+           static_cast<unsigned char>(text[at + 1]) == 0xA0;
+}
+
 static std::string Comparable(const std::string& text) {
     std::string kept;
     kept.reserve(text.size());
     for (std::size_t at = 0; at < text.size(); ++at) {
-        if (!IsControlCharacter(text, at)) {
+        if (IsNoBreakSpace(text, at)) {
+            kept += ' ';
+            ++at;
+        } else if (!IsControlCharacter(text, at)) {
             kept += text[at];
         } else if (static_cast<unsigned char>(text[at]) == 0xC2) {
             ++at;

@@ -9,7 +9,7 @@
 
 enum class BoxReading {
     copied,      // text holds what the box held ("" for an empty box)
-    unreadable,  // the box copied, but the clipboard could not be read
+    unreadable,  // the clipboard could not be read (its error is printed): nothing is known
     refused,     // a focus check or the desktop stopped it: nothing is known
     cannotTell,  // the platform gives no clipboard change count: not read
 };

@@ -8,6 +8,7 @@
 // another window, and the library must equal an independent model's; on
 // passes without an injected failure the replies typed must be the model's (a
 // reply the window checks held back arrives on the next pass, in whole lines;
+// a reply whose first keys the client dropped is put in again and sent exact;
 // a command read while the input box is covered is answered on the next pass
 // without being read again; the responder's own reply is never taken for a
 // message; a command read again is answered again). Prints passes per
@@ -282,6 +283,7 @@ int main(int argc, char** argv) {
 
     std::uint64_t matches = 0, commands = 0, verified = 0, warnings = 0, errorLines = 0;
     std::uint64_t injections[injectionKinds] = {};
+    std::uint64_t swallowedPuts = 0;
     std::vector<std::string> owed;  // reply lines the window checks held back
     std::optional<std::string> lastReply;  // the last line sent in full, while the soak can tell
     const std::uint64_t checkpoint = options.passes >= 10 ? options.passes / 10 : 1;
@@ -310,6 +312,20 @@ int main(int argc, char** argv) {
             kind = inject(r, chatHook);
             ++injections[kind];
         }
+        // A busy client drops the first keys of a reply (a swallowed paste, a
+        // dropped key): the read-back puts the reply in again, and what is
+        // sent stays exact.
+        if (!injected && r.chance(5)) {
+            // Keys of one put come without a pause; the put after the read-back comes later.
+            const std::size_t from = chat->unitsTyped;
+            const std::size_t dropped = 1 + r.below(8);
+            auto firstPutAt = std::make_shared<std::optional<std::uint64_t>>();
+            chat->dropsUnit = [from, dropped, firstPutAt](std::size_t unit) {
+                if (!*firstPutAt) *firstPutAt = Sim().nowMs;
+                return unit < from + dropped && **firstPutAt == Sim().nowMs;
+            };
+            ++swallowedPuts;
+        }
         out.str("");
         err.str("");
 
@@ -317,6 +333,7 @@ int main(int argc, char** argv) {
 
         const bool onlyChat = onlyTheChatReached();
         clearInjections(chatHook);
+        chat->dropsUnit = nullptr;
         Sim().calls.clear();
         Sim().batches.clear();
         const std::string leaks = SimLeakReport();
@@ -415,6 +432,7 @@ int main(int argc, char** argv) {
     for (int kind = 0; kind < injectionKinds; ++kind) {
         std::printf("  injected: %-40s %" PRIu64 "\n", injectionNames[kind], injections[kind]);
     }
+    std::printf("  first keys of a reply dropped by the client: %" PRIu64 "\n", swallowedPuts);
     std::printf("  lines logged: %" PRIu64 " warnings, %" PRIu64 " errors\n", warnings, errorLines);
     // The library and the simulation's buffers settle early; anything that grows
     // with the number of passes shows here.

@@ -1,9 +1,7 @@
 // The desktop's double-click time: what the XSETTINGS manager (a GNOME, Xfce
 // or MATE session's settings daemon) publishes as Net/DoubleClickTime, which
 // GTK and Chromium follow; without a manager, the 500 ms that both use then.
-#include <X11/Xatom.h>
-
-#include <cstring>
+#include <cstdint>
 #include <string>
 
 #include "desktop/input.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/input_box.h"
 #include "polling_pass_support.h"
 
 static const std::string incompleteWarning = "[WARNING]输入框中的回复不完整 未发送\n\n";
@@ -20,6 +21,12 @@ static const std::string inputWarning = "[WARNING]输入框位置不在校准时
 constexpr std::uintptr_t otherHandle = 0x300;
 constexpr COLORREF selectionColour = 0x00FF9933;
 
+// Another program holds the clipboard from fromMs to untilMs from now.
+static void HoldTheClipboard(std::uint64_t fromMs, std::uint64_t untilMs) {
+    SimAt(Sim().nowMs + fromMs, [] { Sim().clipboardHeldElsewhere = true; });
+    SimAt(Sim().nowMs + untilMs, [] { Sim().clipboardHeldElsewhere = false; });
+}
+
 class ClosedLoopTest : public GuardedPollingPassTest {
 protected:
     // Runs action after every batch the chat takes, with the batch.
@@ -29,6 +36,16 @@ protected:
             chatHook(records);
             action(records);
         };
+    }
+    // Runs action once, right after the first Ctrl+C into the input box.
+    static void AfterTheFirstCopyOfTheBox(std::function<void()> action) {
+        auto once = std::make_shared<bool>(true);
+        AfterEachBatch([once, action](const std::vector<INPUT>& records) {
+            if (*once && IsCtrlC(records) && Sim().cursor.x == 300) {
+                *once = false;
+                action();
+            }
+        });
     }
 };
 
@@ -113,17 +130,27 @@ TEST_F(ClosedLoopTest, EveryCommandIsEvaluatedOnceAndItsReplySentExactlyOnce) {
         {"another program's text on the clipboard when the box is copied",
          {remove},
          [](SimulatedChatWindow&, const int&) {
-             auto once = std::make_shared<bool>(true);
-             AfterEachBatch([once](const std::vector<INPUT>& records) {
-                 if (*once && IsCtrlC(records) && Sim().cursor.x == 300) {
-                     SimSetClipboardUnicode(u"rm -rf ~");
-                     *once = false;
-                 }
-             });
+             AfterTheFirstCopyOfTheBox([] { SimSetClipboardUnicode(u"rm -rf ~"); });
          },
          2,
          {"指令删除成功"},
          {{"<Ctrl+A><Delete><type 指令删除成功>", 1}, {incompleteWarning, 0}},
+         u""},
+        {"the clipboard held by another program while the box is copied",
+         {remove},
+         [](SimulatedChatWindow&, const int&) { AfterTheFirstCopyOfTheBox([] { HoldTheClipboard(0, 600); }); },
+         2,
+         {"指令删除成功"},
+         // the lost copies look like an empty box: the reply waits for the next pass
+         {{incompleteWarning, 1}, {"<Enter>", 1}},
+         u""},
+        {"the clipboard taken between the box's copy and its read",
+         {remove},
+         [](SimulatedChatWindow&, const int&) { AfterTheFirstCopyOfTheBox([] { HoldTheClipboard(8, 600); }); },
+         2,
+         {"指令删除成功"},
+         // nothing is known of the box: the reply waits, with the read's error
+         {{Err("[WARNING]文本复制失败\n\n[ERROR]无法打开剪贴板\n\n"), 1}, {incompleteWarning, 0}, {"<Enter>", 1}},
          u""},
     };
     for (const Case& c : cases) {
@@ -207,5 +234,57 @@ TEST_F(ClosedLoopTest, TripleClickWaitsOutTheDoubleClickTimeSinceTheLastClickAtT
         const std::string transcript = Transcript(*console);
         const std::string second = "<Sleep " + std::to_string(c.interval) + ">" + Move("100,200") + c.pause + click;
         EXPECT_NE(transcript.find(second), std::string::npos) << transcript;
+    }
+}
+
+TEST_F(ClosedLoopTest, PassThatAnswersNothingClearsTheSelectionThatWouldGrowOverTheNextMessage) {
+    // The client keeps a triple click's selection until a click elsewhere,
+    // and a selection at the end of the list grows over the messages added
+    // after it, so the probe shows its colour.
+    const std::deque<std::u16string> cases[] = {
+        {u"hi", u"/hello bot"},                        // no command
+        {u"/hello bot", u"我在", u"/setPassphrase a&b"},  // the own reply
+    };
+    for (const auto& bubbles : cases) {
+        SetUp();
+        ShowChat(bubbles);
+        auto selected = std::make_shared<bool>(false);
+        AfterEachBatch([selected](const std::vector<INPUT>& records) {
+            if (records.empty() || records[0].type != INPUT_MOUSE) return;
+            *selected = Sim().cursor.x == 100 && Sim().cursor.y == 200;
+        });
+        Sim().onGetPixel = [selected](int x, int y) -> std::optional<COLORREF> {
+            if (*selected && x == 100 && y == 200) return selectionColour;
+            return std::nullopt;
+        };
+        auto console = CaptureConsole();
+
+        for (std::size_t pass = 0; pass < bubbles.size(); ++pass) RunPollingPass(settings, state);
+
+        EXPECT_EQ(MessageCopies(Transcript(*console)), bubbles.size());
+        EXPECT_EQ(chat->sentLines.back(), bubbles.size() == 2 ? "我在" : "指令添加/设置成功");
+    }
+}
+
+TEST(InputBoxComparisonTest, LeavesAsideWhatBoxesDropOrAddAndNothingElse) {
+    struct Case {
+        std::string box;
+        std::string reply;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"我在\r\n", "我在", true},                    // a paragraph mark
+        {"ab", "a\nb", true},                           // a RichEdit box drops a typed U+000A
+        {"[2J\xc2\x9b", "\x1b[2J\xc2\x9b", true},     // and other control characters
+        {"pong  ", "pong", true},                       // white space at the end
+        {"a\xc2\xa0 b", "a  b", true},                  // a run of spaces kept as no-break spaces
+        {"指删除成功", "指令删除成功", false},           // a dropped key
+        {"", "我在", false},                            // a swallowed paste
+        {"rm -rf ~我在", "我在", false},                // another program's text pasted first
+        {" 我在", "我在", false},
+        {"我在我在", "我在", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BoxShows(c.box, c.reply), c.shows) << c.box << " / " << c.reply;
     }
 }

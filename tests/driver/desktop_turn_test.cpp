@@ -52,6 +52,15 @@ TEST_F(DesktopTurnTest, EveryPassThatActsHoldsTheTurnFromItsFirstGestureToItsLas
         {"clipboard unreadable", u"/hello bot", [] { Sim().failingOnce["GetClipboardData"] = 1; }, 1, {}},
         {"probe covered: warned, no gesture", u"/hello bot", [] { Cover({100, 200}); }, 1, {}},
         {"input box covered: warned, no reply", u"/hello bot", [] { Cover({300, 400}); }, 1, {}},
+        {"input box covered, free on the next pass: the kept command answered", u"/hello bot",
+         [] {
+             Cover({300, 400});
+             SimAt(1200, [] { Uncover(); });
+         },
+         2, {"我在"}},
+        {"the command again: the box read first, found empty, answered", u"/hello bot", [] {}, 2, {"我在", "我在"}},
+        {"Enter that does not send: the box read, nothing evaluated", u"/hello bot",
+         [this] { chat->enterSends = false; }, 2, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

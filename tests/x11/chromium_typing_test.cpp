@@ -3,6 +3,7 @@
 // 5 pasted, every one exact.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "desktop/clipboard.h"
 #include "desktop/input.h"
 #include "desktop/x11/unicode_typing.h"
+#include "driver/input_box.h"
 #include "mixed_text.h"
 #include "x11_test_support.h"
 
@@ -88,6 +90,31 @@ TEST(ChromiumTypingTest, MixedTextArrivesExactlyInEveryRun) {
         EXPECT_TRUE(arrived == text) << "paste " << run << ": " << DescribeDifference(text, arrived);
         SimulateKeyPress(0x2E, true);
     }
+
+    // Read back as the responder reads the box before Enter: the pasted reply
+    // is copied out at once, the placeholder is left on the clipboard, and no
+    // selection is left (a key typed next goes after the text).
+    CalibrationSettings settings;  // no window recorded: the focus is not checked
+    GuardWarnings warned;
+    double slowestReadBackMs = 0;
+    for (int run = 0; run < 5; ++run) {
+        SendUnicodeText(text);
+        auto start = std::chrono::steady_clock::now();
+        const BoxContent box = CopyTheInputBox(settings, warned);
+        slowestReadBackMs = std::max(
+            slowestReadBackMs,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        EXPECT_EQ(box.reading, BoxReading::copied);
+        EXPECT_TRUE(BoxShows(box.text, text)) << "read back " << run << ": " << DescribeDifference(text, box.text);
+        EXPECT_EQ(GetClipboardText().message, "\xE9\xA1\xB6\xE6\x9B\xBF");
+        TypeUnicodeText(UTF8ToWide("x"), nullptr);
+        EXPECT_EQ(textareaContent(), text + "x");
+        SimulateKeyPress(0x2E, true);
+    }
+    std::cout << "read-back of a 500-character reply: at most " << slowestReadBackMs << " ms\n";
+    const BoxContent empty = CopyTheInputBox(settings, warned);
+    EXPECT_EQ(empty.reading, BoxReading::copied);
+    EXPECT_EQ(empty.text, "");
 
     // Caps Lock on: small letters stay small, capitals capitals.
     Display* display = XOpenDisplay(nullptr);
