@@ -22,6 +22,7 @@ struct ChatModes {
     bool hover = false;      // the bubble under the pointer changes colour
     bool plainView = false;  // sent messages look like incoming ones, on the left
     bool callDecoy = false;  // the pointer or a click in the input box calls the decoy to the foreground
+    bool dropKeys = false;   // every second filling of the input box loses one typed character
 };
 
 // Everything the one chat window knows; lives for the whole run.
@@ -40,6 +41,9 @@ struct ChatState {
     std::wstring draft;           // what the input box holds
     bool enterPressed = false;    // the next carriage return is Enter's own character
     bool typingNoticed = false;   // the first key since the last send was logged
+    bool draftSelected = false;   // Ctrl+A selected the whole draft
+    unsigned fillings = 0;        // times the empty box began to take typed text (drop-keys mode)
+    unsigned filled = 0;          // characters typed into the box since it was last empty
     std::wstring inboxDirectory;
     ChatLogFiles log;
     HWND window = nullptr;

@@ -1,7 +1,10 @@
 #include "input_box.h"
 
 #include "bubble_layout.h"
+#include "chat_log.h"
+#include "clipboard_copy.h"
 #include "decoy_call.h"
+#include "text_convert.h"
 
 static constexpr UINT_PTR RepaintTimer = 1;
 static constexpr UINT RepaintMilliseconds = 15;
@@ -18,6 +21,24 @@ static void removeLastCharacter(std::wstring& draft) {
     draft.resize(draft.size() - (pair ? 2 : 1));
 }
 
+// Drop-keys mode: every second filling of the emptied box loses its third
+// typed character, as a busy client now and then loses a key.
+static bool dropsThisCharacter(ChatState& chat, wchar_t unit) {
+    if (chat.draft.empty()) {
+        ++chat.fillings;
+        chat.filled = 0;
+    }
+    ++chat.filled;
+    const bool surrogate = IS_HIGH_SURROGATE(unit) || IS_LOW_SURROGATE(unit);
+    return chat.modes.dropKeys && chat.fillings % 2 == 0 && chat.filled == 3 && !surrogate;
+}
+
+static void removeSelectedDraft(HWND box, ChatState& chat) {
+    chat.draft.clear();
+    chat.draftSelected = false;
+    scheduleRepaint(box);
+}
+
 static void paintInputBox(HWND box, const ChatState& chat) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(box, &paint);
@@ -26,7 +47,9 @@ static void paintInputBox(HWND box, const ChatState& chat) {
     HDC memory = CreateCompatibleDC(dc);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
     HGDIOBJ previousBitmap = SelectObject(memory, bitmap);
-    FillRect(memory, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HBRUSH selection = CreateSolidBrush(RGB(0xB4, 0xD5, 0xFE));
+    FillRect(memory, &client, chat.draftSelected ? selection : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DeleteObject(selection);
     HGDIOBJ previousFont = SelectObject(memory, chat.font);
     SetBkMode(memory, TRANSPARENT);
 
@@ -98,6 +121,19 @@ static LRESULT CALLBACK inputBoxProc(HWND box, UINT message, WPARAM wParam, LPAR
             if (wParam == VK_RETURN) {
                 chat.enterPressed = true;
                 SendMessageW(parent, InputSendRequested, 0, 0);
+            } else if (GetKeyState(VK_CONTROL) & 0x8000) {
+                if (wParam == 'A') {
+                    chat.draftSelected = !chat.draft.empty();
+                    scheduleRepaint(box);
+                } else if (wParam == 'C' && chat.draftSelected) {
+                    const bool copied = putOnClipboard(box, chat.draft);
+                    logEvent(chat.log, copied ? "box-copy" : "box-copy-failed", toUtf8(chat.draft));
+                }
+            } else if (wParam == VK_DELETE && chat.draftSelected) {
+                removeSelectedDraft(box, chat);
+            } else if (wParam == VK_END || wParam == VK_HOME || wParam == VK_LEFT || wParam == VK_RIGHT) {
+                chat.draftSelected = false;  // the caret moves; the text stays
+                scheduleRepaint(box);
             } else if (wParam == VK_PACKET && !chat.typingNoticed) {
                 // Noticed at the key itself: its message time is when it was typed.
                 chat.typingNoticed = true;
@@ -112,8 +148,14 @@ static LRESULT CALLBACK inputBoxProc(HWND box, UINT message, WPARAM wParam, LPAR
             }
             if (GetKeyState(VK_CONTROL) & 0x8000) return 0;  // a shortcut, not text
             if (unit == L'\b') {
-                removeLastCharacter(chat.draft);
+                if (chat.draftSelected) removeSelectedDraft(box, chat);
+                else removeLastCharacter(chat.draft);
             } else {
+                if (chat.draftSelected) removeSelectedDraft(box, chat);
+                if (dropsThisCharacter(chat, unit)) {
+                    logEvent(chat.log, "dropped-char", toUtf8(std::wstring(1, unit)));
+                    return 0;
+                }
                 if (!chat.typingNoticed) {
                     chat.typingNoticed = true;
                     SendMessageW(parent, InputTypingStarted, 0, 0);
@@ -156,6 +198,7 @@ std::wstring takeInputText(HWND box, ChatState& chat) {
     std::wstring text;
     text.swap(chat.draft);
     chat.typingNoticed = false;
+    chat.draftSelected = false;
     scheduleRepaint(box);
     return text;
 }

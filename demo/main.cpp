@@ -1,11 +1,14 @@
 // A small chat window that behaves like the chat client as far as the
 // responder relies on it: incoming messages as bubbles on the left with a blank
 // lower-left corner, a triple click selects a bubble's text and Ctrl+C copies
-// it, a click focuses the input box and Enter sends its line.
+// it, a click focuses the input box and Enter sends its line. In the input box
+// Ctrl+A selects the draft, Ctrl+C copies the selection and Delete or
+// Backspace removes it, as in any edit box.
 //
 //   tessuvo-demo-chat.exe [--inbox DIR] [--transcript FILE] [--events FILE]
 //                         [--left PIXELS] [--title TEXT]
 //                         [--slow-copy] [--late-copy] [--hover] [--plain-view] [--call-decoy]
+//                         [--drop-keys]
 //
 // --left puts the window's left edge there (0 by default) and --title names
 // it, so that several chats can sit side by side on one screen.
@@ -34,6 +37,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     chat.modes.plainView = arguments.flags.count(L"--plain-view") != 0;
     chat.modes.callDecoy = arguments.flags.count(L"--call-decoy") != 0;
     chat.modes.lateCopy = arguments.flags.count(L"--late-copy") != 0;
+    chat.modes.dropKeys = arguments.flags.count(L"--drop-keys") != 0;
 
     openChatLog(chat.log, arguments.transcript, arguments.events);
     chat.font = createChatFont();

@@ -2,7 +2,7 @@
 # The Linux edition's end-to-end runs against the chat page in Chromium, each
 # on a private Xvfb display. Builds the linux preset first.
 #   tools/run-linux-conversation-test.sh [--xwayland | --modes LIST | --input-methods | --figures | --decoys |
-#                                         --gestures | --stalls | --gtk-stalls | --desktops |
+#                                         --gestures | --loop | --stalls | --gtk-stalls | --desktops |
 #                                         --two-instances [--figures]] [BINARY]
 # With no option, the conversation test: BINARY (build/linux/tessuvo by
 # default) answers the page as in the Windows edition's conversation test.
@@ -26,7 +26,11 @@
 # responder must send none of them anything. --gestures runs the page modes
 # in which a gesture does not take effect (Enter does not send, the paste is
 # refused, a copy lands after the wait under a selection highlight), logs in
-# build/linux-gestures/.
+# build/linux-gestures/. --loop runs the cases in which every gesture's
+# effect is seen (tools/linux-chat/loop_cases.py: a sign-in streak, every
+# second paste swallowed, a selection that grows over new messages, the
+# operator's clipboard taken just before the paste, a GTK3 chat client), logs
+# in build/linux-loop/.
 # --stalls plays the conversation with the whole browser stopped now and then
 # (SIGSTOP: 1.3 s as each reply begins, 0.3-1.5 s at random in between);
 # --gtk-stalls types replies into a GTK3 entry that ignores Ctrl+V, stopped the
@@ -52,6 +56,7 @@ case ${1:-} in
   --figures) mode=figures; shift ;;
   --decoys) mode=decoys; shift ;;
   --gestures) mode=gestures; shift ;;
+  --loop) mode=loop; shift ;;
   --stalls) mode=stalls; shift ;;
   --gtk-stalls) mode=gtk-stalls; shift ;;
   --desktops) mode=desktops; shift ;;
@@ -85,6 +90,7 @@ if [ -n "$page_modes" ]; then options=(--modes "$page_modes"); out=$root/build/l
 if [ "$mode" = input-methods ]; then script=input_method_test.py; out=$root/build/linux-conversation-input-methods; fi
 if [ "$mode" = decoys ]; then out=$root/build/linux-decoys; script=decoy_cases.py; fi
 if [ "$mode" = gestures ]; then out=$root/build/linux-gestures; script=gesture_cases.py; fi
+if [ "$mode" = loop ]; then out=$root/build/linux-loop; script=loop_cases.py; fi
 if [ "$mode" = stalls ]; then options=(--stalls); out=$root/build/linux-conversation-stalls; fi
 if [ "$mode" = gtk-stalls ]; then out=$root/build/linux-gtk-stalls; script=gtk_stall_test.py; fi
 if [ "$mode" = desktops ]; then out=$root/build/linux-desktops; script=desktop_cases.py; fi

@@ -226,8 +226,9 @@ def play_plain(session, results, step, cursor, leftover_pass):
     rest, passes = strip_passes(segment, block)
     results.check(passes >= 2 and block.startswith(rest), f"{step.message!r} copied and skipped on every pass",
                   f"  pass     {show(block)}\n  printed  {show(segment)}")
-    typed = [e for e in S.read_events(session)
-             if e.at >= appeared_at and e.kind in ("input-click", "typing", "send")]
+    # Each pass ends with a click into the input box, which clears the
+    # message's selection; nothing may be typed or sent.
+    typed = [e for e in S.read_events(session) if e.at >= appeared_at and e.kind in ("typing", "send")]
     results.check(len(S.sent_lines(session)) == before and not typed, f"nothing typed for {step.message!r}",
                   f"  events {typed}")
     return len(text) - len(rest), block

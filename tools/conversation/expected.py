@@ -34,9 +34,10 @@ def copy_lines(message):
     return MOVE + CLICK * 3 + f"[INFO]收到消息：{message}\n"
 
 
-# A pass that types nothing after its copy gesture moves the pointer off the
-# bubble, to the input point, so that a hover colour never hides the probe.
-POINTER_OFF_BUBBLE = MOVE
+# A pass that types nothing after its copy gesture ends with a click into the
+# input box: the pointer leaves the bubble, so that a hover colour never hides
+# the probe, and the click clears the message's selection.
+POINTER_OFF_BUBBLE = MOVE + CLICK
 
 
 def skip_pass(message):
@@ -53,7 +54,7 @@ def command_pass(message, interim_line=False):
 
 # A copy gesture that left the clipboard unchanged: warned once while it
 # lasts; the placeholder is written, nothing is read, and one click on the
-# probe clears the selection before the pointer moves off the bubble.
+# probe clears the selection before the click into the input box.
 COPY_FAILED = "[WARNING]未能复制消息 跳过\n\n"
 PLACEHOLDER_WRITE_FAILED = "[WARNING]文本复制失败\n\n"
 

@@ -15,10 +15,11 @@ chat window (tessuvo-richedit-chat.exe) in two of its modes:
               comes once.
   ctrl-enter  --ctrl-enter-sends: Enter only breaks the line, so no reply
               leaves the input box and the command stays the newest message.
-              It is answered on three passes, then
-              "[WARNING]回复未出现在聊天中 同一指令已连续回复3次 暂停回复直到出现新消息"
-              comes once and it is not evaluated again; the next different
-              command is answered.
+              It is evaluated once; its repeat read finds the reply still in
+              the box and warns "[WARNING]回车键未发送回复
+              请在聊天软件中设置按回车键发送消息" once. The next different
+              command is evaluated once and its reply goes into the emptied
+              box: Ctrl+Enter by hand at the end sends that reply alone.
 
 In both, nothing is sent and the responder keeps running. Then the demo chat
 window (tessuvo-demo-chat.exe) in one mode:
@@ -42,6 +43,7 @@ import sys
 import time
 from pathlib import Path
 
+import closed_loop as CL
 import conversation_test as C
 import expected as E
 import session as S
@@ -50,8 +52,6 @@ INTERVAL_MS = 300
 FIRST_MESSAGE = "你好，我是一条普通消息 👋"
 OPERATOR_CLIPBOARD = "/help"
 NOT_IN_FRONT = "[WARNING]聊天窗口不在前台 未复制消息\n\n"
-REPEATED = "[WARNING]回复未出现在聊天中 同一指令已连续回复3次 暂停回复直到出现新消息\n\n"
-EVALUATED = "[INFO]指令内容："
 # Long enough for many passes, each of which could warn again or send.
 HOLD_SECONDS = 3.0
 
@@ -134,26 +134,11 @@ def play_ctrl_enter(args, results):
     session = None
     try:
         session, cursor = open_chat(args, "ctrl-enter", ("--ctrl-enter-sends",))
-        S.send_message(session, "/hello bot")
-        S.wait_until(lambda: REPEATED in session.stderr.text(), 30, "the warning about the repeated answer")
-        time.sleep(HOLD_SECONDS)
-        out = session.stdout.text()[cursor:]
-        results.check(out.count(EVALUATED + "hello bot\n") == 3, "Enter does not send: answered on three passes",
-                      f"  evaluated {out.count(EVALUATED + 'hello bot')} time(s)")
-        results.check(session.stderr.text() == REPEATED, "the warning once, nothing else",
-                      f"  stderr {C.show(session.stderr.text())}")
 
-        # The next message that differs is answered (three times again).
-        S.send_message(session, "/setPassphrase 甲&乙")
-        S.wait_until(lambda: session.stderr.text().count(REPEATED) >= 2, 30, "the second message's warning")
-        time.sleep(HOLD_SECONDS)
-        out = session.stdout.text()[cursor:]
-        results.check(out.count(EVALUATED + "setPassphrase 甲&乙\n") == 3,
-                      "the next different command is answered", f"  stdout {C.show(out[-1500:])}")
-        results.check(session.stderr.text() == REPEATED * 2, "one warning for each",
-                      f"  stderr {C.show(session.stderr.text())}")
-        results.check(S.sent_lines(session) == [], "nothing left the input box", f"  sent {S.sent_lines(session)}")
-        results.check(session.tessuvo.poll() is None, "Ctrl+Enter sends: the responder still runs")
+        def send_by_hand():
+            S.xdotool(session, "mousemove", *session.input_point, "click", "1")
+            S.xdotool(session, "key", "ctrl+Return")
+        CL.play_enter_does_not_send(session, results, "ctrl-enter", cursor, send_by_hand)
     except (S.HarnessError, OSError, ValueError) as error:
         results.check(False, "Ctrl+Enter sends: the case ran to its end", f"  {error}")
         if session is not None and session.xvfb is not None:

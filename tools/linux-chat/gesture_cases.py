@@ -2,13 +2,16 @@
 """Gestures that do not take effect, on X11, against the chat page in
 Chromium in three of its modes (see page.html):
 
-  ctrl-enter    Enter only breaks the line;
-  refuse-paste  the input box takes no pasted text: Enter finds it empty.
-      No reply leaves the box and the command stays the newest message: it is
-      answered on three passes, then "[WARNING]回复未出现在聊天中
-      同一指令已连续回复3次 暂停回复直到出现新消息" comes once and it is not
-      evaluated again; the next different command is answered (three times,
-      one more warning). Nothing is sent.
+  ctrl-enter    Enter only breaks the line: no reply leaves the box and the
+      command stays the newest message. It is evaluated once; its repeat read
+      finds the reply still in the box and warns "[WARNING]回车键未发送回复
+      请在聊天软件中设置按回车键发送消息" once. The next different command is
+      evaluated once and its reply goes into the emptied box: Ctrl+Enter by
+      hand at the end sends that reply alone.
+  refuse-paste  the input box takes no pasted text: the read-back finds it
+      empty, the reply goes in once more and again does not arrive; no Enter
+      is pressed, "[WARNING]输入框中的回复不完整 未发送" comes once, and the
+      command is evaluated once. Nothing is sent.
   late-copy     every other copy lands after the responder's wait, while the
       selection highlight covers the probe point: that pass warns
       "[WARNING]未能复制消息 跳过", reads nothing and clears the selection
@@ -30,7 +33,8 @@ from pathlib import Path
 
 import linux_session as L
 
-import conversation_test as C  # noqa: E402 - found through linux_session's path
+import closed_loop as CL  # noqa: E402 - found through linux_session's path
+import conversation_test as C  # noqa: E402
 import session as S  # noqa: E402
 
 # Chromium counts a press within 500 ms of the last as the next click of a
@@ -38,8 +42,6 @@ import session as S  # noqa: E402
 # first click stay well apart.
 INTERVAL_MS = 1000
 FIRST_MESSAGE = "你好，我是一条普通消息 👋"
-REPEATED = "[WARNING]回复未出现在聊天中 同一指令已连续回复3次 暂停回复直到出现新消息\n\n"
-EVALUATED = "[INFO]指令内容："
 HOLD_SECONDS = 4.0
 
 
@@ -54,17 +56,22 @@ def play_reply_never_sent(args, results, mode):
     session = None
     try:
         session, cursor = open_page(args, mode)
-        for number, message in enumerate(["/hello bot", "/setPassphrase 甲&乙"], start=1):
-            S.send_message(session, message)
-            S.wait_until(lambda: session.stderr.text().count(REPEATED) >= number, 60,
-                         f"the warning about {message!r} answered again and again")
-            time.sleep(HOLD_SECONDS)
-            out = session.stdout.text()[cursor:]
-            evaluated = out.count(EVALUATED + message[1:] + "\n")
-            results.check(evaluated == 3, f"{mode}: {message!r} answered on three passes, then paused",
-                          f"  evaluated {evaluated} time(s)")
-            results.check(session.stderr.text() == REPEATED * number, f"{mode}: one warning for {message!r}",
-                          f"  stderr {C.show(session.stderr.text())}")
+        if mode == "ctrl-enter":
+            def send_by_hand():
+                S.xdotool(session, "mousemove", *session.input_point, "click", "1")
+                S.xdotool(session, "key", "ctrl+Return")
+            CL.play_enter_does_not_send(session, results, mode, cursor, send_by_hand)
+            return
+        message = "/setPassphrase 甲&乙"
+        S.send_message(session, message)
+        S.wait_until(lambda: CL.INCOMPLETE_IN_BOX in session.stderr.text(), 30, "the incomplete reply's warning")
+        time.sleep(HOLD_SECONDS)
+        count = CL.evaluated(session, cursor, message)
+        results.check(count == 1, f"{mode}: {message!r} evaluated once", f"  evaluated {count} time(s)")
+        results.check(session.stderr.text() == CL.INCOMPLETE_IN_BOX, f"{mode}: the warning once, nothing else",
+                      f"  stderr {C.show(session.stderr.text())}")
+        refused = [e for e in S.read_events(session) if e.kind == "paste-refused"]
+        results.check(len(refused) >= 2, f"{mode}: the reply was put in once more ({len(refused)} pastes refused)")
         results.check(S.sent_lines(session) == [], f"{mode}: nothing sent", f"  sent {S.sent_lines(session)}")
         results.check(session.tessuvo.poll() is None, f"{mode}: the responder still runs")
     except (S.HarnessError, OSError, ValueError) as error:
