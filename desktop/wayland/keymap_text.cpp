@@ -27,7 +27,7 @@ std::string KeymapText(const std::vector<std::uint32_t>& spareKeysyms) {
         char keysym[40];
         std::snprintf(name, sizeof name, "T%03zu", i);
         if (xkb_keysym_get_name(spareKeysyms[i], keysym, sizeof keysym) <= 0) return std::string();
-        addKey(codes, symbols, name, firstSpareKey + static_cast<std::uint32_t>(i), keysym);
+        addKey(codes, symbols, name, spareKeyCodes[i], keysym);
     }
     symbols += "  modifier_map Control { <LCTL> };\n  modifier_map Shift { <LFSH> };\n";
     const std::string text = "xkb_keymap {\n xkb_keycodes \"tessuvo\" {\n  minimum = 8;\n  maximum = 255;\n" + codes +

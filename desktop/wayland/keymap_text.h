@@ -17,9 +17,15 @@ constexpr std::uint32_t EvdevDelete = 111;
 constexpr std::uint32_t EvdevA = 30;
 constexpr std::uint32_t EvdevC = 46;
 constexpr std::uint32_t EvdevV = 47;
-// The spare keys: this many codes from firstSpareKey on.
-constexpr std::uint32_t firstSpareKey = 184;
-constexpr std::size_t spareKeys = 64;
+// The spare keys: the codes of the main block and the keypad that the fixed
+// keys leave, for clients drop keys whose codes name media or system keys
+// or none (Chromium does) whatever keysym the keymap gives them. No function
+// key: a client may act on its code (F5 reloads a page).
+constexpr std::uint32_t spareKeyCodes[] = {
+    2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 31, 32, 33,
+    34, 35, 36, 37, 38, 39, 40, 41, 43, 44, 45, 48, 49, 50, 51, 52, 53, 55, 57, 71, 72, 73, 74, 75, 76, 77, 78,
+    79, 80, 81, 82, 83, 86, 98};
+constexpr std::size_t spareKeys = sizeof spareKeyCodes / sizeof spareKeyCodes[0];
 
 // The keymap text with the spare keys bound to keysyms in order (at most
 // spareKeys of them); empty when xkbcommon refuses it. The modifier masks

@@ -54,7 +54,7 @@ static void pressStroke(std::uint32_t stroke) {
         SendKey(EvdevShift, false, 0);
         return;
     }
-    const std::uint32_t code = stroke == tabStroke ? EvdevTab : firstSpareKey + stroke;
+    const std::uint32_t code = stroke == tabStroke ? EvdevTab : spareKeyCodes[stroke];
     SendKey(code, true, 0);
     SendKey(code, false, 0);
 }

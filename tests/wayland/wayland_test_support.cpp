@@ -64,6 +64,9 @@ static const JsonValue* findWindow(const JsonValue& node, const std::string& app
     if (node.kind != JsonValue::Kind::object) return nullptr;
     const JsonValue* app = node.member("app_id");
     if (app != nullptr && app->kind == JsonValue::Kind::string && app->text == appId) return &node;
+    const JsonValue* name = node.member("name");
+    const JsonValue* pid = node.member("pid");
+    if (pid != nullptr && name != nullptr && name->kind == JsonValue::Kind::string && name->text == appId) return &node;
     if (const JsonValue* properties = node.member("window_properties")) {
         const JsonValue* klass = properties->member("class");
         if (klass != nullptr && klass->text == appId) return &node;

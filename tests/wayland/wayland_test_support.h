@@ -21,7 +21,7 @@ struct ClientProcess {
 };
 // Starts argv as sway's user in the Wayland session (its bus, its runtime folder).
 pid_t StartAsSessionUser(const std::vector<std::string>& argv, const std::string& log);
-// Waits up to timeoutMs for a window with app_id (or, for XWayland, class) in
+// Waits up to timeoutMs for a window with app_id (or, for XWayland, class; or title) in
 // the tree; its rect's centre then.
 bool WaitForWindow(const std::string& appId, int timeoutMs, int& centreX, int& centreY);
 // The folder for logs and profiles; the source folder.
