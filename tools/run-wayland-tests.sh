@@ -7,6 +7,7 @@
 # and start their clients (GTK3, Chromium) as that user. Ends every process
 # it started, by its id.
 #   tools/run-wayland-tests.sh [GoogleTest arguments]
+#   tools/run-wayland-tests.sh --bench      the desktop layer's figures instead
 # Builds the linux preset first. Logs go to build/linux/wayland-test-out.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -71,4 +72,8 @@ export WAYLAND_DISPLAY=$runtime/wayland-1 SWAYSOCK=$swaysock XDG_RUNTIME_DIR=$ru
 export TESSUVO_TEST_OUT=$out TESSUVO_TEST_UID=$uid TESSUVO_TEST_GID=$gid TESSUVO_TEST_HOME=$home
 export TESSUVO_TEST_BUS=$(cat "$out/bus-address" 2>/dev/null)
 export TESSUVO_BUILD=$build
-"$tests" "$@"
+if [ "${1:-}" = "--bench" ]; then
+  "$build/bench/wayland/tessuvo-wayland-bench"
+else
+  "$tests" "$@"
+fi

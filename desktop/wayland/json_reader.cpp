@@ -5,8 +5,8 @@
 
 const JsonValue* JsonValue::member(std::string_view name) const {
     if (kind != Kind::object) return nullptr;
-    for (const auto& [key, value] : members) {
-        if (key == name) return &value;
+    for (const JsonMember& each : members) {
+        if (each.name == name) return &each.value;
     }
     return nullptr;
 }
@@ -69,8 +69,8 @@ private:
             skipSpace();
             if (at_ >= text_.size() || text_[at_] != ':') return fail("':' missing");
             ++at_;
-            out.members.emplace_back(std::move(name), JsonValue());
-            if (!value(out.members.back().second, depth + 1)) return false;
+            out.members.push_back(JsonMember{std::move(name), JsonValue()});
+            if (!value(out.members.back().value, depth + 1)) return false;
             skipSpace();
             if (at_ < text_.size() && text_[at_] == ',') { ++at_; continue; }
             if (at_ < text_.size() && text_[at_] == '}') return ++at_, true;
