@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Wayland tests of the Linux edition (build/linux, the linux preset):
-# against a real headless sway, which refuses to run as root, so it runs as
-# an unprivileged user of its own (tessuvo-wltest, made when missing) with a
+# against a real headless sway, which refuses to run as root, so when root
+# runs this it runs as an unprivileged user of its own (tessuvo-wltest, made
+# when missing); any other user runs it as themselves. Either way with a
 # private 0700 runtime folder and session bus. Its XWayland is off, so it
 # takes no X display. The tests run as root and reach its socket by path,
 # and start their clients (GTK3, Chromium) as that user. Ends every process
@@ -20,13 +21,17 @@ rm -rf "$out"
 mkdir -p "$out"
 chmod 755 "$out"
 
-user=tessuvo-wltest
-if ! id -u "$user" >/dev/null 2>&1; then
-  useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" ||
-    { echo "cannot make the user $user" >&2; exit 1; }
+uid=$(id -u)
+gid=$(id -g)
+if [ "$uid" -eq 0 ]; then
+  user=tessuvo-wltest
+  if ! id -u "$user" >/dev/null 2>&1; then
+    useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" ||
+      { echo "cannot make the user $user" >&2; exit 1; }
+  fi
+  uid=$(id -u "$user")
+  gid=$(id -g "$user")
 fi
-uid=$(id -u "$user")
-gid=$(id -g "$user")
 runtime=$out/runtime
 home=$out/home
 mkdir -m 700 "$runtime" "$home"
@@ -53,8 +58,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-as_user=(setpriv --reuid="$uid" --regid="$gid" --clear-groups env -i PATH=/usr/bin:/bin HOME="$home"
+as_user=(env -i PATH=/usr/bin:/bin HOME="$home"
          XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman)
+[ "$(id -u)" -eq 0 ] && as_user=(setpriv --reuid="$uid" --regid="$gid" --clear-groups "${as_user[@]}")
 # The session bus lives as long as sway; the address goes to the tests' clients.
 "${as_user[@]}" dbus-run-session -- sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" > "$0"; exec sway -c "$1"' \
   "$out/bus-address" "$out/sway.conf" >"$out/sway.log" 2>&1 &

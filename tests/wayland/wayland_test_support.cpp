@@ -37,13 +37,16 @@ std::string TestOut() { return env("TESSUVO_TEST_OUT"); }
 std::string SourceFile(const std::string& relative) { return std::string(TESSUVO_SOURCE_DIR) + "/" + relative; }
 
 pid_t StartAsSessionUser(const std::vector<std::string>& argv, const std::string& log) {
-    std::vector<std::string> full = {"setpriv", "--reuid=" + env("TESSUVO_TEST_UID"),
-                                     "--regid=" + env("TESSUVO_TEST_GID"), "--clear-groups", "env", "-i",
-                                     "PATH=/usr/bin:/bin", "HOME=" + env("TESSUVO_TEST_HOME"),
-                                     "XDG_RUNTIME_DIR=" + env("XDG_RUNTIME_DIR"),
-                                     "WAYLAND_DISPLAY=" + env("WAYLAND_DISPLAY"), "XDG_SESSION_TYPE=wayland",
-                                     "DBUS_SESSION_BUS_ADDRESS=" + env("TESSUVO_TEST_BUS"), "GDK_BACKEND=wayland",
-                                     "NO_AT_BRIDGE=1"};
+    // Root hands the client to sway's user; anyone else runs sway as themselves.
+    std::vector<std::string> full;
+    if (geteuid() == 0) {
+        full = {"setpriv", "--reuid=" + env("TESSUVO_TEST_UID"), "--regid=" + env("TESSUVO_TEST_GID"),
+                "--clear-groups"};
+    }
+    full.insert(full.end(), {"env", "-i", "PATH=/usr/bin:/bin", "HOME=" + env("TESSUVO_TEST_HOME"),
+                             "XDG_RUNTIME_DIR=" + env("XDG_RUNTIME_DIR"), "WAYLAND_DISPLAY=" + env("WAYLAND_DISPLAY"),
+                             "XDG_SESSION_TYPE=wayland", "DBUS_SESSION_BUS_ADDRESS=" + env("TESSUVO_TEST_BUS"),
+                             "GDK_BACKEND=wayland", "NO_AT_BRIDGE=1"});
     full.insert(full.end(), argv.begin(), argv.end());
     std::fflush(nullptr);
     const pid_t pid = fork();
