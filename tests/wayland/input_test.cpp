@@ -55,16 +55,26 @@ protected:
 GtkTextWindow* GtkInputTest::window_ = nullptr;
 }  // namespace
 
-TEST_F(GtkInputTest, ATripleClickAndCtrlCCopyOneParagraph) {
+// GTK lays the window out in logical pixels: at scale 2 the paragraph stays
+// where it was, on a layout of half the size.
+TEST_F(GtkInputTest, ATripleClickAndCtrlCCopyOneParagraphAtScaleOneAndTwo) {
     int x = 0, y = 0;
     ASSERT_TRUE(window_->paragraph(1, x, y));
-    CopyTextToClipboard(u"placeholder");
-    tripleClick(x, y);
-    ASSERT_TRUE(SimulateHotkey(KeyControl, KeyC));
-    WaitMilliseconds(100);
-    const Data copied = GetClipboardText();
-    ASSERT_TRUE(copied.success) << copied.message;
-    EXPECT_EQ(copied.message, "/help");
+    for (int scale : {1, 2}) {
+        ASSERT_TRUE(SwayCommand("output HEADLESS-1 scale " + std::to_string(scale)));
+        WaitMilliseconds(300);
+        CopyTextToClipboard(u"placeholder");
+        tripleClick(x, y);
+        ASSERT_TRUE(SimulateHotkey(KeyControl, KeyC));
+        WaitMilliseconds(100);
+        const Data copied = GetClipboardText();
+        ASSERT_TRUE(copied.success) << copied.message;
+        EXPECT_EQ(copied.message, "/help") << "scale " << scale;
+        // Away from the paragraph, so that the next triple click is one.
+        PlaceCursor(x, y + 200);
+        WaitMilliseconds(600);
+    }
+    SwayCommand("output HEADLESS-1 scale 1");
 }
 
 TEST_F(GtkInputTest, ChordsPasteAndTypingEditTheText) {
