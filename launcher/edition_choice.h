@@ -1,6 +1,7 @@
 #pragma once
 // Which edition runs: Wayland where a Wayland session's compositor offers
-// screencopy, the virtual pointer and keyboard and data control; X11
+// screencopy, the virtual pointer and keyboard, data control and the layer
+// shell; X11
 // everywhere else (an X session, or a compositor without them, where
 // XWayland windows are still in the X11 edition's reach).
 #include "desktop/wayland/compositor_probe.h"

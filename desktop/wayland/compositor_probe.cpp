@@ -46,5 +46,5 @@ CompositorOffer ProbeCompositor(const std::string& socketPath) {
 
 bool OffersWaylandEdition(const CompositorOffer& offer) {
     return offer.reached && offer.screencopy && offer.virtualPointer && offer.virtualKeyboard &&
-           offer.dataControl && offer.seat && offer.output;
+           offer.dataControl && offer.layerShell && offer.seat && offer.output;
 }

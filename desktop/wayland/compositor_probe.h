@@ -24,5 +24,6 @@ struct CompositorOffer {
 // Connects to the socket, lists the compositor's globals and disconnects.
 CompositorOffer ProbeCompositor(const std::string& socketPath);
 // Everything the Wayland edition cannot do without: the pixel, the pointer,
-// the keys, the clipboard, on a seat with an output.
+// the keys, the clipboard, the calibration's overlay (the only way to read
+// the pointer), on a seat with an output.
 bool OffersWaylandEdition(const CompositorOffer& offer);

@@ -34,8 +34,8 @@ static PointerWatch watch;
 static void record(wl_surface* surface, wl_fixed_t sx, wl_fixed_t sy) {
     for (OverlaySurface* overlay : watch.surfaces) {
         if (overlay->surface != surface) continue;
-        watch.seen = OverlayPointer{true, overlay->output->x + wl_fixed_to_int(sx),
-                                    overlay->output->y + wl_fixed_to_int(sy)};
+        watch.seen = OverlayPointer{true, overlay->output->left() + wl_fixed_to_int(sx),
+                                    overlay->output->top() + wl_fixed_to_int(sy)};
     }
 }
 

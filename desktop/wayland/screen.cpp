@@ -141,7 +141,7 @@ std::string GetPixelColorHex(int x, int y) {
     static PixelBuffer kept;
     FrameState state;
     zwlr_screencopy_frame_v1* frame = zwlr_screencopy_manager_v1_capture_output_region(
-        desktop->screencopy, 0, output->output, x - output->x, y - output->y, 1, 1);
+        desktop->screencopy, 0, output->output, x - output->left(), y - output->top(), 1, 1);
     zwlr_screencopy_frame_v1_add_listener(frame, &frameListener, &state);
     const bool announcesDone = zwlr_screencopy_frame_v1_get_version(frame) >= 3;
     bool described = DispatchUntil(desktop->display, frameLimitMs, [&] {

@@ -17,12 +17,14 @@
 #include "compositor_probe.h"
 
 int Output::logicalWidth() const {
+    if (logicalKnown) return logicalW;
     // A quarter turn swaps the axes.
     const int width = (transform & 1) != 0 ? pixelHeight : pixelWidth;
     return width / std::max(scale, 1);
 }
 
 int Output::logicalHeight() const {
+    if (logicalKnown) return logicalH;
     const int height = (transform & 1) != 0 ? pixelWidth : pixelHeight;
     return height / std::max(scale, 1);
 }
@@ -95,6 +97,29 @@ static void outputDescription(void*, wl_output*, const char*) {}
 static const wl_output_listener outputListener{outputGeometry, outputMode, outputDone, outputScale, outputName,
                                                outputDescription};
 
+static void xdgPosition(void* data, zxdg_output_v1*, int x, int y) {
+    outputOf(data)->logicalX = x;
+    outputOf(data)->logicalY = y;
+}
+
+static void xdgSize(void* data, zxdg_output_v1*, int width, int height) {
+    outputOf(data)->logicalW = width;
+    outputOf(data)->logicalH = height;
+    outputOf(data)->logicalKnown = width > 0 && height > 0;
+}
+
+static void xdgDone(void*, zxdg_output_v1*) {}
+static void xdgName(void*, zxdg_output_v1*, const char*) {}
+static void xdgDescription(void*, zxdg_output_v1*, const char*) {}
+
+static const zxdg_output_v1_listener xdgOutputListener{xdgPosition, xdgSize, xdgDone, xdgName, xdgDescription};
+
+static void describeLogically(WaylandDesktop& desktop, Output& output) {
+    if (desktop.xdgOutputs == nullptr || output.xdgOutput != nullptr) return;
+    output.xdgOutput = zxdg_output_manager_v1_get_xdg_output(desktop.xdgOutputs, output.output);
+    zxdg_output_v1_add_listener(output.xdgOutput, &xdgOutputListener, &output);
+}
+
 namespace {
 struct Binding {
     WaylandDesktop* desktop;
@@ -125,7 +150,11 @@ static void addGlobal(void* data, wl_registry* registry, std::uint32_t name, con
         output->name = name;
         output->output = bindAs<wl_output>(registry, name, &wl_output_interface, version, 3);
         wl_output_add_listener(output->output, &outputListener, output.get());
+        describeLogically(d, *output);
         d.outputs.push_back(std::move(output));
+    } else if (kind == "zxdg_output_manager_v1") {
+        d.xdgOutputs = bindAs<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface, version, 3);
+        for (auto& output : d.outputs) describeLogically(d, *output);
     } else if (!binding->withManagers) {
         return;
     } else if (kind == "zwlr_screencopy_manager_v1") {

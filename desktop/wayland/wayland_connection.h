@@ -12,6 +12,7 @@
 #include "wlr-screencopy.h"
 #include "wlr-virtual-pointer.h"
 #include "virtual-keyboard.h"
+#include "xdg-output.h"
 
 // The exit status when the connection to the compositor is lost; the process
 // prints "[ERROR]与Wayland合成器的连接已断开" on standard error first.
@@ -27,6 +28,13 @@ struct Output {
     int pixelHeight = 0;
     int scale = 1;
     int transform = 0;
+    // Where xdg-output tells them, the exact logical place and size (at
+    // fractional scales wl_output's integer scale gives neither).
+    zxdg_output_v1* xdgOutput = nullptr;
+    bool logicalKnown = false;
+    int logicalX = 0, logicalY = 0, logicalW = 0, logicalH = 0;
+    int left() const { return logicalKnown ? logicalX : x; }
+    int top() const { return logicalKnown ? logicalY : y; }
     int logicalWidth() const;
     int logicalHeight() const;
 };
@@ -44,6 +52,7 @@ struct WaylandDesktop {
     zwp_virtual_keyboard_manager_v1* keyboardManager = nullptr;
     zwlr_layer_shell_v1* layerShell = nullptr;
     zwlr_data_control_manager_v1* dataControl = nullptr;
+    zxdg_output_manager_v1* xdgOutputs = nullptr;
 };
 
 // The main thread's desktop; nullptr when no compositor can be reached (the

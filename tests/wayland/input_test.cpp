@@ -6,15 +6,19 @@
 #include "desktop/clipboard.h"
 #include "desktop/console.h"
 #include "desktop/input.h"
+#include "desktop/screen.h"
 #include "gtk_window.h"
 #include "pixel_guard.h"
 #include "typing.h"
 #include "wayland_test_support.h"
 
-TEST(PointerTest, TheOverlayReadsThePointerAtScaleOneAndTwo) {
-    for (int scale : {1, 2}) {
+// At 1.5 the output's logical size (853×533) is not its pixels over the
+// integer scale that wl_output gives; xdg-output tells it.
+TEST(PointerTest, TheOverlayReadsThePointerAtScaleOneTwoAndOneAndAHalf) {
+    for (double scale : {1.0, 2.0, 1.5}) {
         ASSERT_TRUE(SwayCommand("output HEADLESS-1 scale " + std::to_string(scale)));
-        const int points[][2] = {{123, 345}, {0, 0}, {1280 / scale - 1, 800 / scale - 1}, {7, 390}};
+        const int right = static_cast<int>(1280 / scale) - 1, bottom = static_cast<int>(800 / scale) - 1;
+        const int points[][2] = {{123, 345}, {0, 0}, {right, bottom}, {7, 390}, {right - 3, 10}};
         for (const auto& point : points) {
             ASSERT_TRUE(PlaceCursor(point[0], point[1]));
             // Forgotten, so that only the overlay can tell.
@@ -23,6 +27,8 @@ TEST(PointerTest, TheOverlayReadsThePointerAtScaleOneAndTwo) {
             EXPECT_EQ(seen.x, point[0]) << "scale " << scale;
             EXPECT_EQ(seen.y, point[1]) << "scale " << scale;
         }
+        EXPECT_NE(GetPixelColorHex(right, bottom), "#INVALID") << "scale " << scale;
+        EXPECT_EQ(GetPixelColorHex(right + 1, 0), "#INVALID") << "scale " << scale;
     }
     SwayCommand("output HEADLESS-1 scale 1");
 }

@@ -9,22 +9,20 @@
 
 TEST(LauncherTest, WaylandOnlyWhereTheCompositorOffersEverything) {
     CompositorOffer all;
-    all.reached = all.screencopy = all.virtualPointer = all.virtualKeyboard = all.dataControl = all.seat =
-        all.output = true;
+    all.reached = all.screencopy = all.virtualPointer = all.virtualKeyboard = all.dataControl = all.layerShell =
+        all.seat = all.output = true;
     EXPECT_EQ(ChooseEdition(all), Edition::wayland);
     bool CompositorOffer::*needed[] = {&CompositorOffer::reached,         &CompositorOffer::screencopy,
                                        &CompositorOffer::virtualPointer,  &CompositorOffer::virtualKeyboard,
-                                       &CompositorOffer::dataControl,     &CompositorOffer::seat,
-                                       &CompositorOffer::output};
+                                       &CompositorOffer::dataControl,     &CompositorOffer::layerShell,
+                                       &CompositorOffer::seat,            &CompositorOffer::output};
     for (auto member : needed) {
         CompositorOffer lacking = all;
         lacking.*member = false;
         EXPECT_EQ(ChooseEdition(lacking), Edition::x11);
     }
-    // Sway offers them all, and the window guard's layer shell too.
-    const CompositorOffer sway = ProbeCompositor(WaylandSocketPath());
-    EXPECT_EQ(ChooseEdition(sway), Edition::wayland);
-    EXPECT_TRUE(sway.layerShell);
+    // Sway offers them all.
+    EXPECT_EQ(ChooseEdition(ProbeCompositor(WaylandSocketPath())), Edition::wayland);
 }
 
 namespace {
