@@ -1,5 +1,5 @@
-#include "clipboard_service.h"
-
+// The service thread: it dispatches the data-control events, serves the
+// program's text to readers and puts a deferred text on when it is due.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -8,73 +8,32 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
-#include "clipboard_transfers.h"
-#include "wayland_connection.h"
+#include "clipboard_state.h"
 
-namespace {
-struct Offer {
-    zwlr_data_control_offer_v1* offer = nullptr;
-    std::vector<std::string> types;
-};
+ServiceState clipboardState;
+static ServiceState& state = clipboardState;
 
-// What the main thread and the service thread share, under the mutex.
-struct ServiceState {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool started = false;
-    bool usable = false;
-    WaylandDesktop desktop;
-    zwlr_data_control_device_v1* device = nullptr;
-    int wake = -1;
-    std::vector<Offer> offers;  // announced, not yet the selection
-    Offer selection;            // another program's current selection
-    std::uint64_t selections = 0;
-    std::uint64_t syncsAsked = 0, syncsDone = 0;
-    // The program's own selection.
-    zwlr_data_control_source_v1* source = nullptr;
-    ClipboardText text;
-    bool placeholder = false;
-    bool owns = false;  // the source is the selection and not cancelled
-    ClipboardClock::time_point ownedSince;
-    std::size_t reads = 0;
-    ClipboardClock::time_point lastRead;
-    bool deferred = false;
-    ClipboardText deferredText;
-    ClipboardClock::time_point deferredSince;
-    ClipboardClock::duration deferredQuiet{};
-    Transfers transfers;
-};
-}  // namespace
-
-static ServiceState state;
 static constexpr auto writeLimit = std::chrono::seconds(1);
-// A client that keeps reading cannot keep a deferred text off the clipboard longer.
-static constexpr auto deferredLimit = std::chrono::seconds(3);
-// How long a read waits for a client that takes the clipboard late (its copy
-// key may pass through an input method first).
-static constexpr auto lateCopyLimit = std::chrono::milliseconds(250);
 
 static const char* const offeredTypes[] = {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "STRING", "TEXT"};
 
-static void wakeService() {
+void WakeClipboardService() {
     const std::uint64_t one = 1;
     if (write(state.wake, &one, sizeof one) < 0) {
         // The counter is full: a wake-up is pending already.
     }
 }
 
-static void destroyOffer(Offer& offer) {
+static void destroyOffer(SelectionOffer& offer) {
     if (offer.offer != nullptr) zwlr_data_control_offer_v1_destroy(offer.offer);
-    offer = Offer();
+    offer = SelectionOffer();
 }
 
 static void offerType(void*, zwlr_data_control_offer_v1* offer, const char* type) {
     std::lock_guard<std::mutex> lock(state.mutex);
-    for (Offer& pending : state.offers) {
+    for (SelectionOffer& pending : state.offers) {
         if (pending.offer == offer && pending.types.size() < 64) pending.types.emplace_back(type);
     }
 }
@@ -84,7 +43,7 @@ static const zwlr_data_control_offer_v1_listener offerListener{offerType};
 static void deviceDataOffer(void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
     zwlr_data_control_offer_v1_add_listener(offer, &offerListener, nullptr);
     std::lock_guard<std::mutex> lock(state.mutex);
-    state.offers.push_back(Offer{offer, {}});
+    state.offers.push_back(SelectionOffer{offer, {}});
 }
 
 static void deviceSelection(void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
@@ -92,10 +51,10 @@ static void deviceSelection(void*, zwlr_data_control_device_v1*, zwlr_data_contr
         std::lock_guard<std::mutex> lock(state.mutex);
         ++state.selections;
         destroyOffer(state.selection);
-        for (Offer& pending : state.offers) {
+        for (SelectionOffer& pending : state.offers) {
             if (pending.offer == offer) std::swap(pending, state.selection);
         }
-        for (Offer& other : state.offers) destroyOffer(other);
+        for (SelectionOffer& other : state.offers) destroyOffer(other);
         state.offers.clear();
     }
     state.changed.notify_all();
@@ -104,11 +63,11 @@ static void deviceSelection(void*, zwlr_data_control_device_v1*, zwlr_data_contr
 static void devicePrimary(void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
     // The primary selection is not the clipboard; its offer is not kept.
     std::lock_guard<std::mutex> lock(state.mutex);
-    for (Offer& pending : state.offers) {
+    for (SelectionOffer& pending : state.offers) {
         if (pending.offer == offer) destroyOffer(pending);
     }
     state.offers.erase(std::remove_if(state.offers.begin(), state.offers.end(),
-                                      [](const Offer& o) { return o.offer == nullptr; }),
+                                      [](const SelectionOffer& o) { return o.offer == nullptr; }),
                        state.offers.end());
 }
 
@@ -158,8 +117,7 @@ static void syncDone(void*, wl_callback* callback, std::uint32_t) {
 
 static const wl_callback_listener syncListener{syncDone};
 
-// Makes text the selection; the caller holds the mutex.
-static void ownLocked(const ClipboardText& text, bool placeholder) {
+void OwnSelectionLocked(const ClipboardText& text, bool placeholder) {
     if (state.source != nullptr) zwlr_data_control_source_v1_destroy(state.source);
     state.source = nullptr;
     state.owns = false;
@@ -215,7 +173,7 @@ static void serve() {
         if (state.transfers.proceed(fds)) state.lastRead = ClipboardClock::now();
         if (state.deferred && ClipboardClock::now() >= deferredDue()) {
             state.deferred = false;
-            ownLocked(state.deferredText, true);
+            OwnSelectionLocked(state.deferredText, true);
             state.changed.notify_all();
         }
     }
@@ -241,8 +199,7 @@ static bool startService() {
     return true;
 }
 
-// Starts the service once; the caller holds the mutex. False when it cannot run.
-static bool running() {
+bool ClipboardServiceRunning() {
     if (!state.started) {
         state.started = true;
         state.usable = startService();
@@ -250,105 +207,11 @@ static bool running() {
     return state.usable;
 }
 
-// Waits until the service has handled every event the compositor sent before
-// the call; the caller holds the lock.
-static bool syncLocked(std::unique_lock<std::mutex>& lock) {
+bool SyncClipboardService(std::unique_lock<std::mutex>& lock) {
     const std::uint64_t number = ++state.syncsAsked;
     wl_callback* callback = wl_display_sync(state.desktop.display);
     wl_callback_add_listener(callback, &syncListener, nullptr);
     wl_display_flush(state.desktop.display);
-    wakeService();
+    WakeClipboardService();
     return state.changed.wait_for(lock, writeLimit, [&] { return state.syncsDone >= number || !state.usable; });
-}
-
-bool PutClipboardText(const ClipboardText& text, bool placeholder) {
-    std::unique_lock<std::mutex> lock(state.mutex);
-    if (!running()) return false;
-    state.deferred = false;
-    ownLocked(text, placeholder);
-    wakeService();
-    return syncLocked(lock) && (state.owns || !text);
-}
-
-ClipboardText OwnedClipboardText() {
-    std::lock_guard<std::mutex> lock(state.mutex);
-    if (state.deferred) return state.deferredText;
-    return state.owns ? state.text : nullptr;
-}
-
-bool ReadOwnClipboardText(std::string& text) {
-    ClipboardText deferred;
-    {
-        std::lock_guard<std::mutex> lock(state.mutex);
-        if (!state.started || !state.usable) return false;
-        if (state.deferred) deferred = state.deferredText;
-    }
-    // A read comes long after the paste it follows: the deferred text goes on now.
-    if (deferred) PutClipboardText(deferred, true);
-    std::unique_lock<std::mutex> lock(state.mutex);
-    syncLocked(lock);
-    state.changed.wait_for(lock, lateCopyLimit, [] { return !state.owns; });
-    if (!state.owns || !state.text) return false;
-    text = *state.text;
-    return true;
-}
-
-void PutClipboardTextWhenQuiet(const ClipboardText& text, ClipboardClock::duration quiet) {
-    std::lock_guard<std::mutex> lock(state.mutex);
-    if (!state.started || !state.usable) return;
-    state.deferred = true;
-    state.deferredText = text;
-    state.deferredSince = ClipboardClock::now();
-    state.deferredQuiet = quiet;
-    wakeService();
-}
-
-void WaitForDeferredClipboardText() {
-    std::unique_lock<std::mutex> lock(state.mutex);
-    const auto giveUp = state.deferredSince + deferredLimit + std::chrono::seconds(1);
-    state.changed.wait_until(lock, giveUp, [] { return !state.deferred || !state.usable; });
-}
-
-std::size_t ReadsOfOwnText() {
-    std::lock_guard<std::mutex> lock(state.mutex);
-    return state.reads;
-}
-
-bool WaitForReadOfOwnText(std::size_t count, ClipboardClock::time_point deadline) {
-    std::unique_lock<std::mutex> lock(state.mutex);
-    return state.changed.wait_until(lock, deadline, [&] { return state.reads > count; });
-}
-
-void WaitForClipboardQuiet(ClipboardClock::duration quiet, ClipboardClock::time_point deadline) {
-    std::unique_lock<std::mutex> lock(state.mutex);
-    for (;;) {
-        const auto until = std::min(std::max(state.lastRead, state.transfers.lastStep()) + quiet, deadline);
-        if (ClipboardClock::now() >= until && state.transfers.empty()) return;
-        if (ClipboardClock::now() >= deadline) return;
-        state.changed.wait_until(lock, std::max(until, ClipboardClock::now() + std::chrono::milliseconds(5)));
-    }
-}
-
-std::uint64_t SelectionCount() {
-    std::unique_lock<std::mutex> lock(state.mutex);
-    if (!running()) return 0;
-    syncLocked(lock);
-    return state.selections + 1;  // 0 is kept for "cannot tell"
-}
-
-bool ForeignSelectionTypes(std::vector<std::string>& types) {
-    std::unique_lock<std::mutex> lock(state.mutex);
-    if (!running()) return false;
-    syncLocked(lock);
-    if (state.owns || state.selection.offer == nullptr) return false;
-    types = state.selection.types;
-    return true;
-}
-
-bool ReceiveSelection(const std::string& type, int fd) {
-    std::lock_guard<std::mutex> lock(state.mutex);
-    if (!state.usable || state.owns || state.selection.offer == nullptr) return false;
-    zwlr_data_control_offer_v1_receive(state.selection.offer, type.c_str(), fd);
-    wl_display_flush(state.desktop.display);
-    return true;
 }
