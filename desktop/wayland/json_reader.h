@@ -26,9 +26,11 @@ struct JsonMember {
     JsonValue value;
 };
 
+// A tree of hundreds of windows has some tens of thousands of values; the
+// bound keeps a hostile answer's values to a few tens of MB.
 struct JsonLimits {
     std::size_t depth = 128;
-    std::size_t values = 1u << 20;
+    std::size_t values = 1u << 18;
 };
 
 struct JsonResult {
