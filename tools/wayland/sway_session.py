@@ -106,7 +106,8 @@ def _config(size, scale, xwayland, extra):
     return "\n".join([*lines, *extra]) + "\n"
 
 
-def _as_user(sway):
+def as_user(sway):
+    """subprocess.Popen's arguments that run a process as the desktop's user."""
     return {"user": sway.uid, "group": sway.gid, "extra_groups": []}
 
 
@@ -136,7 +137,7 @@ def start(out_dir, size=(1280, 800), scale=1, xwayland=False, extra_config=()):
         with open(out_dir / "sway.log", "wb") as log:
             sway.process = subprocess.Popen(["sway", "--config", str(config)], env=sway_env, stdout=log,
                                             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
-                                            cwd=str(home), start_new_session=True, **_as_user(sway))
+                                            cwd=str(home), start_new_session=True, **as_user(sway))
 
         def up():
             if sway.process.poll() is not None:
@@ -161,7 +162,7 @@ def _start_dbus(sway):
     with open(sway.out_dir / "sway-dbus.log", "wb") as log:
         sway.dbus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address={address}"],
                                      env=sway.env, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
-                                     start_new_session=True, **_as_user(sway))
+                                     start_new_session=True, **as_user(sway))
     S.wait_until(lambda: (sway.runtime_dir / "bus").exists() or sway.dbus.poll() is not None, 10, "the session bus")
     if sway.dbus.poll() is not None:
         raise SwayError(f"dbus-daemon ended with status {sway.dbus.returncode}")
@@ -267,7 +268,7 @@ def start_client(sway, name, args, log_name=None, env=None, cwd=None, stdout=Non
         process = subprocess.Popen(args, env=dict(sway.env, **(env or {})), stdout=log if stdout is None else stdout,
                                    stderr=log,
                                    stdin=subprocess.DEVNULL, cwd=str(cwd or sway.home), start_new_session=True,
-                                   **_as_user(sway))
+                                   **as_user(sway))
     sway.clients.append((name, process))
     return process
 
@@ -400,7 +401,7 @@ def main():
         env = dict(sway.env if args.as_user else dict(os.environ, **root_env(sway)), TESSUVO_SWAY_USER=USER)
         if not args.as_user:
             env["HOME"] = os.environ.get("HOME", "/root")
-        user = _as_user(sway) if args.as_user else {}
+        user = as_user(sway) if args.as_user else {}
         return subprocess.run(args.command, env=env, **user).returncode
     finally:
         stop(sway)
