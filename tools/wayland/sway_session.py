@@ -30,6 +30,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -46,7 +47,8 @@ OUTPUT = "HEADLESS-1"
 USER_LOCK = Path(tempfile.gettempdir()) / "tessuvo-wayland-useradd.lock"
 
 IPC_MAGIC = b"i3-ipc"
-RUN_COMMAND, GET_TREE, GET_OUTPUTS, GET_SEATS = 0, 4, 3, 101
+RUN_COMMAND, SUBSCRIBE, GET_TREE, GET_OUTPUTS, GET_SEATS = 0, 2, 4, 3, 101
+WINDOW_EVENT = 0x80000003
 
 
 class SwayError(S.HarnessError):
@@ -184,11 +186,51 @@ def ipc(sway, message_type, payload=b""):
         connection.settimeout(10)
         connection.connect(sway.swaysock)
         connection.sendall(IPC_MAGIC + struct.pack("=II", len(payload), message_type) + payload)
-        header = _receive(connection, 14)
-        length, reply_type = struct.unpack("=II", header[6:])
-        if header[:6] != IPC_MAGIC or reply_type != message_type:
-            raise SwayError(f"sway's IPC answered {header!r}")
-        return json.loads(_receive(connection, length))
+        reply_type, reply = _message(connection)
+        if reply_type != message_type:
+            raise SwayError(f"sway's IPC answered message type {reply_type} to {message_type}")
+        return reply
+
+
+def _message(connection):
+    header = _receive(connection, 14)
+    length, message_type = struct.unpack("=II", header[6:])
+    if header[:6] != IPC_MAGIC:
+        raise SwayError(f"sway's IPC sent {header!r}")
+    return message_type, json.loads(_receive(connection, length))
+
+
+def window_events(sway, on_event):
+    """Calls on_event(event) for every window event (focus, new, close, ...)
+    on a thread of its own until the returned function is called."""
+    connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    connection.connect(sway.swaysock)
+    payload = b'["window"]'
+    connection.sendall(IPC_MAGIC + struct.pack("=II", len(payload), SUBSCRIBE) + payload)
+    if not _message(connection)[1].get("success"):
+        connection.close()
+        raise SwayError("sway refused the window event subscription")
+
+    def listen():
+        try:
+            while True:
+                message_type, event = _message(connection)
+                if message_type == WINDOW_EVENT:
+                    on_event(event)
+        except (OSError, SwayError, ValueError):
+            pass  # closed
+
+    thread = threading.Thread(target=listen, daemon=True)
+    thread.start()
+
+    def end():
+        try:
+            connection.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        connection.close()
+        thread.join(timeout=5)
+    return end
 
 
 def _receive(connection, size):

@@ -45,7 +45,8 @@ def new_session(binary, out_dir, echo=False, page_modes=(), name="", position=(0
 
     Call open_desktop() and then, in a finally block, stop_session().
     """
-    base = L.new_session(binary, out_dir, echo=echo, page_modes=page_modes, name=name, position=position)
+    base = L.new_session(binary, Path(out_dir).resolve(), echo=echo, page_modes=page_modes, name=name,
+                         position=position)
     fields = {name: getattr(base, name) for name in base.__dataclass_fields__}
     fields["mode"] = "wayland"
     return WaylandSession(**fields, output=tuple(output), scale=scale, xwayland=xwayland or client == "x11",
