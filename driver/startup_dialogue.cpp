@@ -9,6 +9,7 @@
 
 #include "desktop/console.h"
 #include "desktop/display_scale.h"
+#include "desktop/edition.h"
 #include "desktop/input.h"
 #include "desktop/screen.h"
 #include "desktop/window.h"
@@ -92,6 +93,7 @@ std::optional<CalibrationSettings> RunStartupDialogue(bool otherInstancesRun) {
     SwitchConsoleToUtf8();
     DisableQuickEditMode();
     PrintBanner();
+    if (const char* edition = DesktopEditionLine()) std::cout << edition << std::flush;
     if (otherInstancesRun) std::cout << "[INFO]本机上的其他Tessuvo实例将与本实例轮流操作桌面\n\n" << std::flush;
 
     std::cout << "[INFO]正在识别DPI缩放比例...\n\n" << std::flush;
