@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """The X11 edition on a Wayland desktop with the chat in a native Wayland
-window: build/linux/tessuvo runs on sway's XWayland display (WAYLAND_DISPLAY
-set, as on every Wayland session), the operator rests the mouse on the probe
-point of the chat page in a native Chromium, and the responder, which can read
-no colour there, must say that the window is out of its reach and how to cure
-it, never tell the operator to move the mouse, and run the probe step again.
+window: build/linux/tessuvo-x11 (what the tessuvo command runs where the
+compositor lacks what the Wayland edition needs, as GNOME and KDE do) runs on
+sway's XWayland display with WAYLAND_DISPLAY set, as on every Wayland
+session; the operator rests the mouse on the probe point of the chat page in
+a native Chromium, and the responder, which can read no colour there, must
+say that the window is out of its reach and how to cure it, never tell the
+operator to move the mouse, and run the probe step again.
 
-    out_of_reach_test.py [--binary build/linux/tessuvo] [--out-dir DIR] [--live]
+    out_of_reach_test.py [--binary build/linux/tessuvo-x11] [--out-dir DIR] [--live]
 
 Ends with "N passed, N failed"; the exit status is non-zero when a check failed.
 """
@@ -54,7 +56,7 @@ def play(session, results):
 def main():
     signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--binary", default=str(WS.ROOT / "build" / "linux" / "tessuvo"))
+    parser.add_argument("--binary", default=str(WS.ROOT / "build" / "linux" / "tessuvo-x11"))
     parser.add_argument("--out-dir", default=str(WS.ROOT / "build" / "wayland-out-of-reach"))
     parser.add_argument("--live", action="store_true")
     args = parser.parse_args()
