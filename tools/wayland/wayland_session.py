@@ -158,3 +158,12 @@ def desktop_for(binary, page_modes=(), output=(1280, 800), scale=1, client="wayl
                                                                        page_modes=page_modes, output=output,
                                                                        scale=scale, client=client),
         open_desktop=open_desktop, screenshot=screenshot, stop_session=stop_session)
+
+
+def linux_session_view():
+    """This module in linux_session's place, for the X11 harnesses that call
+    their session module by that name (harness.L = linux_session_view())."""
+    return SimpleNamespace(S=S, ROOT=ROOT, HERE=L.HERE, PAGE_SIZE=L.PAGE_SIZE, LinuxSession=WaylandSession,
+                           new_session=new_session, open_page=open_page, open_desktop=open_desktop,
+                           start_responder=start_responder, screenshot=screenshot, stop_session=stop_session,
+                           _terminate=L._terminate)
