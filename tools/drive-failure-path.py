@@ -29,6 +29,7 @@ def countdown(seconds):
 EXPECTED_STDOUT = (
     "\nTessuvoV1.0\n由Quorvane开发 保留所有权利\nCopyright (C) 2026 Quorvane. All rights reserved.\n"
     "------------------\n\n"
+    "[INFO]本程序通过X11操作桌面\n\n"
     "[INFO]正在识别DPI缩放比例...\n\n"
     "您的DPI：1.00(100%)\n\n"
     "请使用其他设备向此设备发送一条纯文本消息并按任意键继续\n"

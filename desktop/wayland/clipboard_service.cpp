@@ -229,8 +229,9 @@ static bool startService() {
     state.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (state.wake < 0) return false;
     state.device = zwlr_data_control_manager_v1_get_data_device(state.desktop.dataControl, state.desktop.seat);
+    // Its events lock the state: the service thread alone dispatches them.
     zwlr_data_control_device_v1_add_listener(state.device, &deviceListener, nullptr);
-    RoundTrip(state.desktop.display);
+    wl_display_flush(state.desktop.display);
     sigset_t all;
     sigset_t previous;
     sigfillset(&all);

@@ -10,6 +10,7 @@
 #include "compositor_probe.h"
 #include "desktop_key.h"
 #include "socket_turn.h"
+#include "virtual_keyboard.h"
 
 std::string WaylandDesktopKey() {
     std::string path = WaylandSocketPath();
@@ -18,7 +19,12 @@ std::string WaylandDesktopKey() {
     return KeyThatFits("wayland:" + path);
 }
 
-bool JoinDesktop() { return JoinDesktopOfKey(WaylandDesktopKey()); }
+// The virtual keyboard comes with joining, long before the first key: the seat
+// has a keyboard from then on, for the whole run.
+bool JoinDesktop() {
+    UseKeymap({});
+    return JoinDesktopOfKey(WaylandDesktopKey());
+}
 
 DesktopTurn TakeDesktopTurn(std::uint32_t limitMilliseconds) {
     return TakeDesktopTurnOfKey(WaylandDesktopKey(), limitMilliseconds);

@@ -7,11 +7,14 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "desktop/console.h"
 #include "desktop/input.h"
 #include "input_report.h"
 #include "keymap_text.h"
 #include "virtual_keyboard.h"
 #include "wayland_connection.h"
+
+static constexpr std::uint32_t firstKeyboardSettleMs = 200;
 
 namespace {
 struct Keyboard {
@@ -53,13 +56,20 @@ bool UseKeymap(const std::vector<std::uint32_t>& spareKeysyms) {
     WaylandDesktop* desktop = SharedDesktop();
     if (desktop == nullptr || desktop->keyboardManager == nullptr || desktop->seat == nullptr) return false;
     Keyboard& kept = keyboard();
-    if (kept.keyboard == nullptr) {
+    const bool fresh = kept.keyboard == nullptr;
+    if (fresh) {
         kept.keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(desktop->keyboardManager, desktop->seat);
     }
     if (kept.hasKeymap && kept.bound == spareKeysyms) return true;
     if (!uploadKeymap(kept.keyboard, KeymapText(spareKeysyms))) return false;
     kept.bound = spareKeysyms;
     kept.hasKeymap = true;
+    if (fresh) {
+        // The seat gains a keyboard: clients bind theirs and take the focus
+        // before the first key can reach them.
+        RoundTrip(desktop->display);
+        WaitMilliseconds(firstKeyboardSettleMs);
+    }
     return true;
 }
 

@@ -91,6 +91,13 @@ bool WaitForWindow(const std::string& appId, int timeoutMs, int& centreX, int& c
         }
         WaitMilliseconds(50);
     }
+    std::string tree;
+    SwayRequest(4, std::string(), tree);
+    std::FILE* dump = std::fopen((TestOut() + "/tree-without-" + appId + ".json").c_str(), "w");
+    if (dump != nullptr) {
+        std::fwrite(tree.data(), 1, tree.size(), dump);
+        std::fclose(dump);
+    }
     return false;
 }
 
