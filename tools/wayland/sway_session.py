@@ -95,15 +95,16 @@ def _own(path, uid, gid, mode):
     os.chmod(path, mode)
 
 
-def _config(size, scale, xwayland, extra):
-    # No bar, no wallpaper (no swaybg); windows float, so that each keeps the
-    # size it asks for and the tests place it; no borders or title bars, so
-    # that a window's rect is its content.
+def _config(size, scale, xwayland, float_windows, extra):
+    # No bar, no wallpaper (no swaybg); windows float (unless asked not to),
+    # so that each keeps the size it asks for and the tests place it; no
+    # borders or title bars, so that a window's rect is its content.
     lines = [f"output {OUTPUT} resolution {size[0]}x{size[1]} position 0 0 scale {scale}",
              f"xwayland {'enable' if xwayland else 'disable'}",
-             "default_border none", "default_floating_border none", "floating_maximum_size -1 x -1",
-             'for_window [app_id=".*"] floating enable']
-    if xwayland:
+             "default_border none", "default_floating_border none", "floating_maximum_size -1 x -1"]
+    if float_windows:
+        lines.append('for_window [app_id=".*"] floating enable')
+    if float_windows and xwayland:
         lines.append('for_window [class=".*"] floating enable')
     return "\n".join([*lines, *extra]) + "\n"
 
@@ -113,8 +114,9 @@ def as_user(sway):
     return {"user": sway.uid, "group": sway.gid, "extra_groups": []}
 
 
-def start(out_dir, size=(1280, 800), scale=1, xwayland=False, extra_config=()):
-    """Headless sway with its session bus, up and answering IPC; call stop() in a finally block."""
+def start(out_dir, size=(1280, 800), scale=1, xwayland=False, extra_config=(), float_windows=True):
+    """Headless sway with its session bus, up and answering IPC; call stop()
+    in a finally block. Without float_windows new windows tile (place() floats one)."""
     uid, gid = ensure_user()
     out_dir = Path(out_dir).resolve()
     out_dir.mkdir(parents=True, exist_ok=True)
@@ -133,7 +135,7 @@ def start(out_dir, size=(1280, 800), scale=1, xwayland=False, extra_config=()):
     try:
         _start_dbus(sway)
         config = home / "sway.config"
-        config.write_text(_config(size, scale, xwayland, extra_config))
+        config.write_text(_config(size, scale, xwayland, float_windows, extra_config))
         sway_env = dict(env, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman",
                         WLR_HEADLESS_OUTPUTS="1")
         with open(out_dir / "sway.log", "wb") as log:

@@ -12,7 +12,10 @@ checks are the X11 edition's (tools/linux-chat/decoy_cases.py):
          the Ctrl+C of every copy gesture would reach its shell.
 Sway takes the place of the X11 run's window manager stand-in: a click gives
 the clicked window the focus, and the focus moves through its IPC, which
-tells of every change as it happens.
+tells of every change as it happens. The page tiles and foot floats: sway
+raises a floating window that gets the focus, so a floating page would come
+back over foot at the responder's first click; a floating window stays over
+every tiled one.
 
     wayland_decoy_cases.py [--binary build/linux/tessuvo] [--out-dir DIR] [--live]
 
@@ -20,7 +23,6 @@ Ends with "N passed, N failed"; the exit status is non-zero when a check failed.
 """
 
 import argparse
-import importlib.util
 import signal
 import sys
 import threading
@@ -34,10 +36,7 @@ import conversation_test  # noqa: E402 - found through wayland_session's path
 import expected as E  # noqa: E402
 import session as S  # noqa: E402
 
-# The X11 edition's decoy cases; conversation_test has a decoy_cases module of its own.
-_spec = importlib.util.spec_from_file_location("linux_decoy_cases", WS.L.HERE / "decoy_cases.py")
-D = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(D)
+D = WS.linux_chat_module("decoy_cases")
 
 
 
@@ -159,7 +158,7 @@ def play_case(session, results, case):
 
 def run(args):
     results = conversation_test.Results()
-    session = WS.new_session(args.binary, Path(args.out_dir).resolve(), echo=args.live)
+    session = WS.new_session(args.binary, Path(args.out_dir).resolve(), echo=args.live, tiled=True)
     try:
         WS.open_desktop(session)
         first_message = "你好，我是一条普通消息 👋"

@@ -12,8 +12,7 @@ import sys
 
 import wayland_session as WS
 
-import gesture_cases  # noqa: E402 - found through wayland_session's path
-
+gesture_cases = WS.linux_chat_module("gesture_cases")
 gesture_cases.L = WS.linux_session_view()
 
 if __name__ == "__main__":

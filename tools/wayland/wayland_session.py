@@ -9,6 +9,7 @@ cursor, which moves the real cursor as a mouse would). stop_session() ends,
 by id, what the session started.
 """
 
+import importlib.util
 import sys
 from dataclasses import dataclass
 from pathlib import Path
@@ -35,12 +36,13 @@ class WaylandSession(L.LinuxSession):
     scale: float = 1
     xwayland: bool = False        # sway runs its XWayland (for X11 clients, and the X11 edition)
     client: str = "wayland"       # the chat page's Chromium: "wayland" (native) or "x11" (under XWayland)
+    tiled: bool = False           # the page tiles (fills the output), under every floating window
     con_id: int = 0               # the page's window in sway's tree
     pointer_mover: object = None  # how the operator moves the mouse (see session.move_pointer)
 
 
 def new_session(binary, out_dir, echo=False, page_modes=(), name="", position=(0, 0), output=(1280, 800), scale=1,
-                xwayland=False, client="wayland"):
+                xwayland=False, client="wayland", tiled=False):
     """A session record with its files laid out; starts nothing.
 
     Call open_desktop() and then, in a finally block, stop_session().
@@ -50,7 +52,7 @@ def new_session(binary, out_dir, echo=False, page_modes=(), name="", position=(0
     fields = {name: getattr(base, name) for name in base.__dataclass_fields__}
     fields["mode"] = "wayland"
     return WaylandSession(**fields, output=tuple(output), scale=scale, xwayland=xwayland or client == "x11",
-                          client=client)
+                          client=client, tiled=tiled)
 
 
 def _join(session, sway):
@@ -61,7 +63,8 @@ def _join(session, sway):
 
 
 def open_sway(session):
-    sway = W.start(session.out_dir, session.output, session.scale, session.xwayland)
+    sway = W.start(session.out_dir, session.output, session.scale, session.xwayland,
+                   float_windows=not session.tiled)
     _join(session, sway)
     # The cursor starts at the output's centre, over the page: the operator's
     # hand is elsewhere until the calibration.
@@ -85,7 +88,8 @@ def _start_page(session):
     title = L.page_title(session)
     window = W.wait_for_window(session.sway, lambda node: node.get("name") == title, 60, f"the window {title!r}")
     session.con_id = window["id"]
-    W.place(session.sway, session.con_id, *session.position)
+    if not session.tiled:
+        W.place(session.sway, session.con_id, *session.position)
     # The page reports its points after it is shown; they are relative to its content.
     ready = S.wait_until(lambda: [e for e in S.read_events(session) if e.kind == "ready"][events_before:], 60,
                          "the chat page")
@@ -133,7 +137,7 @@ def screenshot(session, name):
     if session.sway is None or session.sway.process is None:
         return None
     path = session.out_dir / f"{name}.png"
-    region = None if session.client == "x11" else (*session.origin, *L.PAGE_SIZE)
+    region = None if session.client == "x11" or session.tiled else (*session.origin, *L.PAGE_SIZE)
     return path if W.grim(session.sway, path, region) else None
 
 
@@ -151,13 +155,25 @@ def stop_session(session):
         W.stop(session.sway)
 
 
-def desktop_for(binary, page_modes=(), output=(1280, 800), scale=1, client="wayland"):
-    """The conversation test's view of a sway desktop session."""
+def desktop_for(binary, page_modes=(), output=None, scale=1, client="wayland"):
+    """The conversation test's view of a sway desktop session; the output is
+    1280x800 logical pixels unless given."""
+    output = output or (1280 * scale, 800 * scale)
     return SimpleNamespace(
         new_session=lambda build_dir, out_dir, echo=False: new_session(binary, out_dir, echo=echo,
                                                                        page_modes=page_modes, output=output,
                                                                        scale=scale, client=client),
         open_desktop=open_desktop, screenshot=screenshot, stop_session=stop_session)
+
+
+def linux_chat_module(name):
+    """tools/linux-chat/NAME.py, loaded as linux_NAME: tools/conversation has
+    modules of the same names (decoy_cases, gesture_cases, two_instances_test),
+    and the first one found on the path would be taken."""
+    spec = importlib.util.spec_from_file_location(f"linux_{name}", L.HERE / f"{name}.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
 def linux_session_view():

@@ -16,7 +16,7 @@ import sys
 
 import wayland_session as WS
 
-import two_instances_test as T  # noqa: E402 - found through wayland_session's path
+T = WS.linux_chat_module("two_instances_test")
 
 S = WS.S
 OUTPUT = (1680, 800)

@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""Figures of the Wayland edition beside the X11 edition's, in one run, each
+against the chat page in Chromium: on a private Xvfb (the X11 edition), then
+natively on a private headless sway (the Wayland edition):
+
+- the paste of the 500-character mixed text (Chinese, ASCII, accented Latin
+  capitals, 38 emoji outside the BMP) as replies go in, beside `xdotool type
+  --delay 0` on X11 and `wtype` on Wayland, with rates, exact runs and wrong
+  characters (the X11 figures harness's table);
+- the pixel sample at the probe point (1000 samples on a kept connection);
+- the responder's own overhead for a short reply above the cycle's fixed
+  pauses, and its idle CPU at a 1000 ms interval (the X11 figures harness's
+  measurements).
+
+    wayland_figures.py [--binary build/linux/tessuvo] [--out-dir build/wayland-figures]
+                       [--runs 10] [--tool-runs 5] [--replies 10] [--idle-seconds 30]
+
+Prints figures and never fails on slowness: ends with "1 passed, 0 failed",
+or "0 passed, 1 failed" when a paste or a reply came out wrong or the run
+could not go on.
+"""
+
+import argparse
+import signal
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+import sway_session as W
+import wayland_session as WS
+
+import expected as E  # noqa: E402 - found through wayland_session's path
+import figures_bench as F  # noqa: E402
+
+L, S = WS.L, WS.S
+
+
+def click(session, x, y):
+    """A click of the seat's real cursor, as a mouse gives it."""
+    W.move_cursor(session.sway, x, y)
+    W.command(session.sway, "seat seat0 cursor press button1")
+    W.command(session.sway, "seat seat0 cursor release button1")
+
+
+def wtype(session, *args):
+    subprocess.run(["wtype", *args], env=W.root_env(session.sway), check=True, timeout=120,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def by_wtype(session, runs, text):
+    def once():
+        click(session, *session.input_point)
+        time.sleep(0.05)
+        start = time.monotonic()
+        wtype("--", text)
+        seconds = time.monotonic() - start
+        wtype("-k", "Return")
+        return seconds
+
+    def sent_or_cleared(before):
+        try:
+            S.wait_until(lambda: len(S.sent_lines(session)) > before, 15, "the typed line to be sent")
+            return S.sent_lines(session)[before]
+        except S.HarnessError:
+            click(session, *session.input_point)
+            wtype("-M", "ctrl", "-k", "a", "-m", "ctrl", "-k", "BackSpace")
+            return None
+
+    record = F.TypingRuns("wtype")
+    for _ in range(runs):
+        before = len(S.sent_lines(session))
+        record.seconds.append(once())
+        sent = sent_or_cleared(before)
+        record.distances.append(len(text) if sent is None else F.edit_distance(text, sent))
+        time.sleep(0.2)
+    return record
+
+
+def bench_figures(session, bench_program, runs, text, text_file, desktop):
+    """The edition's own paste runs and its pixel sample, through the chat bench."""
+    bench = F.ChatBench(session, bench_program, text_file)
+    try:
+        bench.command("type", *session.input_point)  # warm-up: first connection, first keymap
+        rows = [F.ours(session, bench, runs, text)]
+        median, low, high, colour = bench.command("pixel", *session.probe)[1:]
+        print(f"\npixel sample at the probe point ({desktop}, 1000 samples, {colour}): median {float(median):.1f} us, "
+              f"min {float(low):.1f}, max {float(high):.1f} us (target at most 100 us)", flush=True)
+    finally:
+        bench.close()
+    return rows, colour not in ("#ERROR", "#INVALID")
+
+
+def x11_figures(args, text, text_file, out_dir):
+    session = L.new_session(args.binary, out_dir / "x11")
+    try:
+        L.open_page(session)
+        rows, pixel_ok = bench_figures(session, args.bench_dir / "tessuvo-chat-bench", args.runs, text, text_file,
+                                       "X11")
+        rows.append(F.by_xdotool(session, args.tool_runs, text, 0))
+        L.start_responder(session)
+        print("\nthe X11 edition (Xvfb):", flush=True)
+        responder_ok = F.responder_figures(session, args)
+        L.screenshot(session, "end")
+        return rows, pixel_ok and responder_ok and all(d == 0 for d in rows[0].distances)
+    finally:
+        L.stop_session(session)
+
+
+def wayland_figures(args, text, text_file, out_dir):
+    session = WS.new_session(args.binary, out_dir / "wayland")
+    try:
+        WS.open_page(session)
+        rows, pixel_ok = bench_figures(session, args.bench_dir / "tessuvo-chat-bench-wayland", args.runs, text,
+                                       text_file, "Wayland")
+        rows.append(by_wtype(session, args.tool_runs, text))
+        WS.start_responder(session)
+        print("\nthe Wayland edition (headless sway):", flush=True)
+        responder_ok = F.responder_figures(session, args)
+        WS.screenshot(session, "end")
+        return rows, pixel_ok and responder_ok and all(d == 0 for d in rows[0].distances)
+    finally:
+        WS.stop_session(session)
+
+
+def main():
+    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--binary", default=str(WS.ROOT / "build" / "linux" / "tessuvo"))
+    parser.add_argument("--out-dir", default=str(WS.ROOT / "build" / "wayland-figures"))
+    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--tool-runs", type=int, default=5)
+    parser.add_argument("--replies", type=int, default=10)
+    parser.add_argument("--idle-seconds", type=float, default=30)
+    args = parser.parse_args()
+    args.bench_dir = Path(args.binary).resolve().parent / "bench" / "x11"
+    out_dir = Path(args.out_dir).resolve()
+    out_dir.mkdir(parents=True, exist_ok=True)
+    text = E.typing_test_text()
+    text_file = out_dir / "typing-text.txt"
+    text_file.write_bytes(text.encode("utf-8"))
+    ok = False
+    try:
+        x11_rows, x11_ok = x11_figures(args, text, text_file, out_dir)
+        wayland_rows, wayland_ok = wayland_figures(args, text, text_file, out_dir)
+        F.typing_table([("X11", x11_rows), ("Wayland", wayland_rows)], len(text))
+        ok = x11_ok and wayland_ok
+        if not ok:
+            print("some pasted text, pixel or reply was not what was expected; see the logs")
+    except (S.HarnessError, OSError, ValueError, subprocess.SubprocessError) as error:
+        print(f"the figures could not be taken: {error}")
+    print(f"logs and screenshots: {out_dir}")
+    print("1 passed, 0 failed" if ok else "0 passed, 1 failed")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
