@@ -91,36 +91,21 @@ def bench_figures(session, bench_program, runs, text, text_file, desktop):
     return rows, colour not in ("#ERROR", "#INVALID")
 
 
-def x11_figures(args, text, text_file, out_dir):
-    session = L.new_session(args.binary, out_dir / "x11")
+def edition_figures(args, text, text_file, desktop, session, label, bench_name, tool_runs):
+    """One edition's figures on `desktop` (linux_session or wayland_session):
+    the chat bench's paste and pixel sample, the reference tool's typing
+    (tool_runs(session)), then the responder's overhead and idle CPU."""
     try:
-        L.open_page(session)
-        rows, pixel_ok = bench_figures(session, args.bench_dir / "tessuvo-chat-bench", args.runs, text, text_file,
-                                       "X11")
-        rows.append(F.by_xdotool(session, args.tool_runs, text, 0))
-        L.start_responder(session)
-        print("\nthe X11 edition (Xvfb):", flush=True)
+        desktop.open_page(session)
+        rows, pixel_ok = bench_figures(session, args.bench_dir / bench_name, args.runs, text, text_file, label)
+        rows.append(tool_runs(session))
+        desktop.start_responder(session)
+        print(f"\nthe {label} edition:", flush=True)
         responder_ok = F.responder_figures(session, args)
-        L.screenshot(session, "end")
+        desktop.screenshot(session, "end")
         return rows, pixel_ok and responder_ok and all(d == 0 for d in rows[0].distances)
     finally:
-        L.stop_session(session)
-
-
-def wayland_figures(args, text, text_file, out_dir):
-    session = WS.new_session(args.binary, out_dir / "wayland")
-    try:
-        WS.open_page(session)
-        rows, pixel_ok = bench_figures(session, args.bench_dir / "tessuvo-chat-bench-wayland", args.runs, text,
-                                       text_file, "Wayland")
-        rows.append(by_wtype(session, args.tool_runs, text))
-        WS.start_responder(session)
-        print("\nthe Wayland edition (headless sway):", flush=True)
-        responder_ok = F.responder_figures(session, args)
-        WS.screenshot(session, "end")
-        return rows, pixel_ok and responder_ok and all(d == 0 for d in rows[0].distances)
-    finally:
-        WS.stop_session(session)
+        desktop.stop_session(session)
 
 
 def main():
@@ -141,8 +126,13 @@ def main():
     text_file.write_bytes(text.encode("utf-8"))
     ok = False
     try:
-        x11_rows, x11_ok = x11_figures(args, text, text_file, out_dir)
-        wayland_rows, wayland_ok = wayland_figures(args, text, text_file, out_dir)
+        x11_rows, x11_ok = edition_figures(args, text, text_file, L, L.new_session(args.binary, out_dir / "x11"), "X11",
+                                           "tessuvo-chat-bench",
+                                           lambda session: F.by_xdotool(session, args.tool_runs, text, 0))
+        wayland_rows, wayland_ok = edition_figures(args, text, text_file, WS,
+                                                   WS.new_session(args.binary, out_dir / "wayland"), "Wayland",
+                                                   "tessuvo-chat-bench-wayland",
+                                                   lambda session: by_wtype(session, args.tool_runs, text))
         F.typing_table([("X11", x11_rows), ("Wayland", wayland_rows)], len(text))
         ok = x11_ok and wayland_ok
         if not ok:
