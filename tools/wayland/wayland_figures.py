@@ -36,49 +36,46 @@ import figures_bench as F  # noqa: E402
 L, S = WS.L, WS.S
 
 
-def click(session, x, y):
-    """A click of the seat's real cursor, as a mouse gives it."""
-    W.move_cursor(session.sway, x, y)
-    W.command(session.sway, "seat seat0 cursor press button1")
-    W.command(session.sway, "seat seat0 cursor release button1")
-
-
 def wtype(session, *args):
     subprocess.run(["wtype", *args], env=W.root_env(session.sway), check=True, timeout=120,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def by_wtype(session, runs, text):
+    """wtype into the input box, which the chat bench's last click left with
+    the focus (a headless seat has a pointer only while a virtual one exists,
+    and the bench's is the only one). Text and Return in one run of wtype:
+    each run uploads a keymap of its own, and a Return from a second run may
+    meet the client still reading keys with the first one's."""
     def once():
-        click(session, *session.input_point)
-        time.sleep(0.05)
         start = time.monotonic()
-        wtype("--", text)
-        seconds = time.monotonic() - start
-        wtype("-k", "Return")
-        return seconds
+        wtype(session, text, "-k", "Return")
+        return time.monotonic() - start
 
-    def sent_or_cleared(before):
+    def sent_or_flushed(before):
         try:
             S.wait_until(lambda: len(S.sent_lines(session)) > before, 15, "the typed line to be sent")
             return S.sent_lines(session)[before]
         except S.HarnessError:
-            click(session, *session.input_point)
-            wtype("-M", "ctrl", "-k", "a", "-m", "ctrl", "-k", "BackSpace")
+            # Chromium ignores wtype's chords (Ctrl+A) while the seat has no
+            # keyboard of its own: whatever is left goes out with Return.
+            wtype(session, "-k", "Return")
             return None
 
     record = F.TypingRuns("wtype")
     for _ in range(runs):
         before = len(S.sent_lines(session))
         record.seconds.append(once())
-        sent = sent_or_cleared(before)
+        sent = sent_or_flushed(before)
         record.distances.append(len(text) if sent is None else F.edit_distance(text, sent))
         time.sleep(0.2)
     return record
 
 
-def bench_figures(session, bench_program, runs, text, text_file, desktop):
-    """The edition's own paste runs and its pixel sample, through the chat bench."""
+def bench_figures(session, bench_program, runs, text, text_file, desktop, tool_runs):
+    """The edition's own paste runs and its pixel sample, through the chat
+    bench, then the reference tool's typing (tool_runs(session)) while the
+    bench still runs."""
     bench = F.ChatBench(session, bench_program, text_file)
     try:
         bench.command("type", *session.input_point)  # warm-up: first connection, first keymap
@@ -86,6 +83,10 @@ def bench_figures(session, bench_program, runs, text, text_file, desktop):
         median, low, high, colour = bench.command("pixel", *session.probe)[1:]
         print(f"\npixel sample at the probe point ({desktop}, 1000 samples, {colour}): median {float(median):.1f} us, "
               f"min {float(low):.1f}, max {float(high):.1f} us (target at most 100 us)", flush=True)
+        before = len(S.sent_lines(session))
+        bench.command("type", *session.input_point)  # the focus to the input box
+        F.wait_sent(session, before)
+        rows.append(tool_runs(session))
     finally:
         bench.close()
     return rows, colour not in ("#ERROR", "#INVALID")
@@ -97,8 +98,8 @@ def edition_figures(args, text, text_file, desktop, session, label, bench_name, 
     (tool_runs(session)), then the responder's overhead and idle CPU."""
     try:
         desktop.open_page(session)
-        rows, pixel_ok = bench_figures(session, args.bench_dir / bench_name, args.runs, text, text_file, label)
-        rows.append(tool_runs(session))
+        rows, pixel_ok = bench_figures(session, args.bench_dir / bench_name, args.runs, text, text_file, label,
+                                       tool_runs)
         desktop.start_responder(session)
         print(f"\nthe {label} edition:", flush=True)
         responder_ok = F.responder_figures(session, args)
