@@ -21,7 +21,11 @@
 #include <vector>
 
 #include "desktop/desktop.h"
+#ifdef TESSUVO_CHAT_BENCH_WAYLAND
+#include "desktop/wayland/typing.h"
+#else
 #include "desktop/x11/unicode_typing.h"
+#endif
 
 using Clock = std::chrono::steady_clock;
 
