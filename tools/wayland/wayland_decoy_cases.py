@@ -78,10 +78,9 @@ def place_decoy(session, case):
     if covers != wanted:
         raise S.HarnessError(f"the decoy {case.name!r} at {decoy.geometry} covers (probe, input) {covers}")
     if case.name == "probe":
-        # The cursor is part of the picture: away from the probe while it is read.
-        shown = WS.pixel(session, *probe)
-        if shown != session.colours["bubble"]:
-            raise S.HarnessError(f"the decoy over the probe point shows {shown!r}")
+        # The tree has foot in its place before the screen shows it there.
+        S.wait_until(lambda: WS.pixel(session, *probe) == session.colours["bubble"], 10,
+                     f"the decoy over the probe point to show {session.colours['bubble']}")
     return decoy
 
 
