@@ -5,7 +5,10 @@ edition, and the clients under test in it.
 Sway refuses to run as root, and the scripts run as root in CI: the desktop
 and its clients run as an unprivileged user of these scripts' own (created
 with useradd when missing), with a private 0700 runtime folder, its own
-session bus and a home folder inside the run's output folder. Every process
+session bus and a private home folder, both under /tmp: the checkout (a
+fresh clone in a 0700 folder, say) may lie where that user cannot enter.
+What the user's programs write (profiles, logs) goes to that home; what root
+writes (their console logs, screenshots) to the run's output folder. Every process
 started here is ended by stop(), by its id (each client by its own process
 group); nothing else is touched.
 
@@ -123,8 +126,7 @@ def start(out_dir, size=(1280, 800), scale=1, xwayland=False, extra_config=(), f
     # The socket's path must stay short (108 bytes), and the folder private.
     runtime_dir = Path(tempfile.mkdtemp(prefix="tessuvo-sway-"))
     _own(runtime_dir, uid, gid, 0o700)
-    home = out_dir / "sway-home"
-    shutil.rmtree(home, ignore_errors=True)
+    home = Path(tempfile.mkdtemp(prefix="tessuvo-sway-home-"))
     _own(home, uid, gid, 0o700)
     env = {"PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": str(home), "USER": USER, "LOGNAME": USER,
            "SHELL": "/bin/sh", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "XDG_RUNTIME_DIR": str(runtime_dir),
@@ -317,17 +319,17 @@ def start_client(sway, name, args, log_name=None, env=None, cwd=None, stdout=Non
     return process
 
 
-def user_file(sway, path):
-    """Creates (empty) a file that the desktop's user may write, e.g. a client's log."""
-    path = Path(path)
+def user_file(sway, name):
+    """Creates (empty) a file in the desktop's user's home that the user may write, e.g. a client's log."""
+    path = sway.home / name
     path.write_bytes(b"")
     os.chown(path, sway.uid, sway.gid)
     return path
 
 
 def user_folder(sway, name):
-    """A fresh folder in the output folder that the desktop's user may write."""
-    path = sway.out_dir / name
+    """A fresh folder in the desktop's user's home that the user may write."""
+    path = sway.home / name
     shutil.rmtree(path, ignore_errors=True)
     _own(path, sway.uid, sway.gid, 0o700)
     return path
@@ -362,12 +364,17 @@ def start_foot(sway, name="foot", title="tessuvo-foot", args=()):
     return start_client(sway, name, ["foot", f"--app-id={title}", f"--title={title}", *args])
 
 
-def start_gtk3(sway, script, args=(), name="gtk3", stdout=None):
+def start_gtk3(sway, script, args=(), name="gtk3", stdout=None, modules=()):
     """A PyGObject GTK3 program, natively on Wayland, with the system's Python
-    (the one with PyGObject) and the script's folder and tools/linux-chat on its path."""
-    path = os.pathsep.join([str(Path(script).resolve().parent), str(ROOT / "tools" / "linux-chat")])
-    return start_client(sway, name, ["/usr/bin/python3", str(Path(script).resolve()), *map(str, args)], stdout=stdout,
-                        env={"GDK_BACKEND": "wayland", "PYTHONDONTWRITEBYTECODE": "1", "PYTHONPATH": path})
+    (the one with PyGObject). The script and the modules it imports (paths)
+    are copied to the user's home, which the user can enter."""
+    folder = user_folder(sway, f"{name}-scripts")
+    for source in (script, *modules):
+        shutil.copy(source, folder)
+        os.chown(folder / Path(source).name, sway.uid, sway.gid)
+    return start_client(sway, name, ["/usr/bin/python3", str(folder / Path(script).name), *map(str, args)],
+                        stdout=stdout, env={"GDK_BACKEND": "wayland", "PYTHONDONTWRITEBYTECODE": "1",
+                                            "PYTHONPATH": str(folder)})
 
 
 def grim(sway, path, region=None):
@@ -418,6 +425,7 @@ def stop(sway):
             end_client(sway, process)
     sway.process = sway.dbus = None
     shutil.rmtree(sway.runtime_dir, ignore_errors=True)
+    shutil.rmtree(sway.home, ignore_errors=True)
 
 
 def _size(text):

@@ -42,8 +42,8 @@ D = WS.linux_chat_module("decoy_cases")
 
 def start_decoy(session, name, x, y, width, height, colour=None):
     """foot at (x, y), width x height logical pixels, running a shell whose input is logged."""
-    input_log = W.user_file(session.sway, session.out_dir / f"decoy-{name}-input.log")
-    output_log = W.user_file(session.sway, session.out_dir / f"decoy-{name}-output.log")
+    input_log = W.user_file(session.sway, f"decoy-{name}-input.log")
+    output_log = W.user_file(session.sway, f"decoy-{name}-output.log")
     title = f"tessuvo-decoy-{name}"
     options = []
     if colour:

@@ -46,9 +46,10 @@ def entry_lines(path):
 
 def open_entry(session):
     """The GTK3 entry, placed below the page; the input point is its centre."""
-    transcript = W.user_file(session.sway, session.out_dir / "gtk-transcript.txt")
+    transcript = W.user_file(session.sway, "gtk-transcript.txt")
     entry = W.start_gtk3(session.sway, WS.L.HERE / "gtk_entry.py",
-                         [transcript, "--echo-to", session.chat.url + "incoming"], stdout=subprocess.PIPE)
+                         [transcript, "--echo-to", session.chat.url + "incoming"], stdout=subprocess.PIPE,
+                         modules=[WS.L.HERE / "chat_server.py"])
     line = entry.stdout.readline().decode().split()
     if line[:1] != ["ready"]:
         raise S.HarnessError(f"the GTK entry said {line!r}; see gtk3.log")

@@ -5,7 +5,8 @@ run as the desktop's user (see sway_session.py).
 The record is linux_session's, so the conversation harness and its helpers
 drive it unchanged; what differs is how the page is found (sway's GET_TREE),
 read (grim) and shown, and how the operator's pointer moves (sway's seat
-cursor, which moves the real cursor as a mouse would). stop_session() ends,
+cursor, which moves the real cursor as a mouse would). The responder runs as
+root on the desktop of sway's own user. stop_session() ends,
 by id, what the session started.
 """
 
@@ -57,8 +58,8 @@ def new_session(binary, out_dir, echo=False, page_modes=(), name="", position=(0
 
 def _join(session, sway):
     session.sway = sway
-    # The responder runs as the desktop's user; the harness's own tools (grim) as root, with the same variables.
-    session.env = dict(sway.env)
+    # The responder and the harness's own tools (grim) run as root with the desktop's variables.
+    session.env = W.root_env(sway)
     session.pointer_mover = lambda x, y: W.move_cursor(sway, x, y)
 
 
@@ -121,9 +122,11 @@ def open_page(session, display_of=None):
 
 
 def start_responder(session):
-    """Starts the responder as the desktop's user, as an operator on that
-    desktop would, with its console piped; the dialogue is the caller's."""
-    L.start_responder(session, cwd=str(session.sway.home), **W.as_user(session.sway))
+    """Starts the responder with its console piped, as root, reaching the
+    desktop through its sockets' paths: the desktop's user may not be able to
+    enter the build folder (a fresh clone in a 0700 folder). The dialogue is
+    the caller's."""
+    L.start_responder(session)
 
 
 def open_desktop(session):
