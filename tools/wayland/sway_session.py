@@ -157,6 +157,12 @@ def start(out_dir, size=(1280, 800), scale=1, xwayland=False, extra_config=(), f
         if xwayland:
             sway.x_display = _sway_display(sway)
             sway.env["DISPLAY"] = sway.x_display
+            # XWayland lets in its own user only; the harnesses' X clients
+            # (the X11 edition among them) run as root.
+            granted = subprocess.run(["xhost", "+si:localuser:root"], env=sway.env, capture_output=True, timeout=60,
+                                     cwd=str(home), **as_user(sway))
+            if granted.returncode != 0:
+                raise SwayError(f"xhost on {sway.x_display}: {granted.stderr.decode(errors='replace').strip()}")
         return sway
     except BaseException:
         stop(sway)
