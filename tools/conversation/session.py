@@ -268,6 +268,16 @@ def xdotool(session, *args):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def move_pointer(session, x, y):
+    """The operator moves the mouse: with xdotool, or as the session's
+    pointer_mover does it where xdotool cannot (a Wayland desktop)."""
+    mover = getattr(session, "pointer_mover", None)
+    if mover is not None:
+        mover(x, y)
+    else:
+        xdotool(session, "mousemove", x, y)
+
+
 def screenshot(session, name):
     """Saves the chat window's part of the screen; never fails the run."""
     path = session.out_dir / f"{name}.png"
@@ -405,10 +415,10 @@ def calibrate_until_interval(session, first_message):
     send_message(session, first_message)
     write_stdin(session, "\n")
     at = wait_for_text(out, "[INFO]10s后将记录鼠标位置\n", at)
-    xdotool(session, "mousemove", *session.probe)
+    move_pointer(session, *session.probe)
     at = wait_for_text(out, "[INFO]请不要移动页面 3s后将记录位置颜色\n", at, timeout=20)
     at = wait_for_text(out, "[INFO]5s后将记录鼠标位置\n", at, timeout=20)
-    xdotool(session, "mousemove", *session.input_point)
+    move_pointer(session, *session.input_point)
     return wait_for_text(out, "请输入循环间隔时间（单位：ms 建议1000）：", at, timeout=20)
 
 

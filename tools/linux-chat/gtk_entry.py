@@ -4,11 +4,15 @@ entry at the top-left corner of the screen; Enter "sends" the entry's text,
 appended to TRANSCRIPT as a ">> " line in the chat page's format, and empties
 the entry. Prints "ready X Y" (the entry's centre on the screen) once shown.
 --ignore-paste makes it a client that does not paste: Ctrl+V does nothing.
+--echo-to URL posts each sent text to URL too (a chat server's /incoming),
+so that the chat page shows it as the newest message, as a chat shows what
+was sent. On Wayland the position printed is the entry's within the window.
 
-    gtk_entry.py TRANSCRIPT [--ignore-paste]
+    gtk_entry.py TRANSCRIPT [--ignore-paste] [--echo-to URL]
 """
 
 import sys
+import urllib.request
 
 import gi
 
@@ -29,9 +33,13 @@ def main():
     entry = Gtk.Entry()
     window.add(entry)
 
+    echo_to = sys.argv[sys.argv.index("--echo-to") + 1] if "--echo-to" in sys.argv else None
+
     def send(widget):
         with open(transcript, "a", encoding="utf-8") as file:
             file.write(">> " + chat_server.escape_line(widget.get_text()) + "\n")
+        if echo_to:
+            urllib.request.urlopen(urllib.request.Request(echo_to, data=widget.get_text().encode("utf-8")), timeout=10)
         widget.set_text("")
 
     def shown(*_):

@@ -267,12 +267,13 @@ def open_page(session, before_client=None, display_of=None):
     _start_chromium(session)
 
 
-def start_responder(session):
-    """Starts tessuvo with its console piped; the dialogue is the caller's."""
+def start_responder(session, **popen_args):
+    """Starts tessuvo with its console piped; the dialogue is the caller's.
+    popen_args go to subprocess.Popen (e.g. the user to run it as)."""
     session.stdout = S.Stream("stdout", session.out_dir / "tessuvo-stdout.log", echo=session.echo)
     session.stderr = S.Stream("stderr", session.out_dir / "tessuvo-stderr.log", echo=session.echo)
-    session.tessuvo = S._start_process(session, "tessuvo", [str(session.binary)],
-                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    session.tessuvo = S._start_process(session, "tessuvo", [str(session.binary)], stdin=subprocess.PIPE,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, **popen_args)
     for pipe, stream in ((session.tessuvo.stdout, session.stdout), (session.tessuvo.stderr, session.stderr)):
         threading.Thread(target=S._pump, args=(pipe, stream), daemon=True).start()
 
