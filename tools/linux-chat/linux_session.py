@@ -12,7 +12,6 @@ import os
 import re
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import threading
@@ -82,39 +81,11 @@ def new_session(binary, out_dir, echo=False, mode="x11", page_modes=(), name="",
     return session
 
 
-def _display_free(number):
-    if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
-        return False
-    # Weston's Xwayland keeps its lock file and socket file in a /tmp of its
-    # own: only its abstract socket shows that the number is taken.
-    probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    try:
-        probe.bind(f"\0/tmp/.X11-unix/X{number}")
-        return True
-    except OSError:
-        return False
-    finally:
-        probe.close()
-
-
 def _start_xvfb(session):
-    for number in (n for n in DISPLAYS if _display_free(n)):
-        with open(session.out_dir / "xvfb.log", "wb") as log:
-            process = subprocess.Popen(
-                ["Xvfb", f":{number}", "-screen", "0", f"{session.screen[0]}x{session.screen[1]}x24", "-noreset", "-nolisten", "tcp"],
-                stdout=log, stderr=subprocess.STDOUT)
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline and process.poll() is None:
-            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                session.xvfb = process
-                session.display = session.xvfb_display = number
-                session.env["DISPLAY"] = f":{number}"
-                return
-            time.sleep(0.05)
-        # Another program took the number first, or Xvfb did not come up.
-        process.kill()
-        process.wait()
-    raise S.HarnessError(f"no free X display between :{DISPLAYS[0]} and :{DISPLAYS[-1]}")
+    screen = f"{session.screen[0]}x{session.screen[1]}x24"
+    session.xvfb, number = S.start_xvfb(DISPLAYS, ["-screen", "0", screen, "-noreset"], session.out_dir / "xvfb.log")
+    session.display = session.xvfb_display = number
+    session.env["DISPLAY"] = f":{number}"
 
 
 # Weston reserves the lowest X display number that has no lock file in /tmp
