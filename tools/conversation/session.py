@@ -245,12 +245,20 @@ def start_xvfb(numbers, args, log_path):
                                            stdin=subprocess.DEVNULL, pass_fds=(write_end,))
         finally:
             os.close(write_end)
+        # Xvfb writes the number and its line end apart, and ends when it
+        # cannot write either: the pipe stays open until the whole line is in.
+        answer = b""
+        deadline = time.monotonic() + 20
         try:
-            ready, _, _ = select.select([read_end], [], [], 20)
-            answer = os.read(read_end, 32) if ready else b""
+            while not answer.endswith(b"\n"):
+                ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.monotonic()))
+                piece = os.read(read_end, 32) if ready else b""
+                if not piece:
+                    break
+                answer += piece
         finally:
             os.close(read_end)
-        if answer.strip() == str(number).encode():
+        if answer == f"{number}\n".encode():
             return process, number
         process.kill()
         process.wait()
