@@ -176,7 +176,21 @@ def _locate_page(session):
         window = info.split("Window id:", 1)[1].split()[0]
         return window, (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]))
 
-    return S.wait_until(mapped_window, 30, "the chat page's window")
+    # Weston maps an X window where the client asked and moves it to the
+    # shell's place a moment later (tens of milliseconds, more on a busy
+    # machine): a point taken before the move lies on the bare desktop. So
+    # the window counts as shown once it has kept its place for a second.
+    placed = {"at": None, "since": 0.0}
+
+    def placed_window():
+        found = mapped_window()
+        now = time.monotonic()
+        if found != placed["at"]:
+            placed.update(at=found, since=now)
+            return None
+        return found if found is not None and now - placed["since"] >= 1.0 else None
+
+    return S.wait_until(placed_window, 30, "the chat page's window to keep its place")
 
 
 def pixel_of_window(session, x, y):
