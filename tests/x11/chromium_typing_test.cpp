@@ -33,27 +33,18 @@ static const char* profileDir() {
     return dir != nullptr ? dir : "/tmp";
 }
 
-// The textarea's content, through the clipboard (Ctrl+A, Ctrl+C, xclip),
-// waiting up to `limit` for Chromium's copy.
-static std::string textareaContent(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+// The textarea's content, through the clipboard (Ctrl+A, Ctrl+C, xclip).
+static std::string textareaContent() {
     // Chromium takes the clipboard a moment after the key: until then the
-    // clipboard holds a text of ours that no run types. The moment is
-    // usually under 0.1 s, but up to a second after 500 typed characters on
-    // a loaded machine, and Chromium stops for seconds now and then: a run
-    // waits for it up to 10 s, and a copy later than 2 s is told.
+    // clipboard holds a text of ours that no run types.
     const std::string unchanged = "<unchanged>";
     CopyTextToClipboard(UTF8ToWide(unchanged));
     SimulateHotkey(KeyControl, 'A');
     SimulateHotkey(KeyControl, KeyC);
-    const auto start = std::chrono::steady_clock::now();
     std::string content = unchanged;
-    for (int attempt = 0; attempt < limit.count() / 100 && content == unchanged; ++attempt) {
+    for (int attempt = 0; attempt < 20 && content == unchanged; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         content = CommandOutput("timeout 5 xclip -o -selection clipboard 2>/dev/null");
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (seconds > 2 && content != unchanged) {
-        std::cout << "Chromium copied the textarea " << seconds << " s after Ctrl+C" << std::endl;
     }
     return content;
 }
@@ -63,8 +54,7 @@ static std::string textareaContent(std::chrono::milliseconds limit = std::chrono
 static bool waitUntilTextareaTakesKeys() {
     for (int attempt = 0; attempt < 30; ++attempt) {
         TypeUnicodeText(UTF8ToWide("\xE5\xB0\x8F"), nullptr);  // one Chinese character, through a borrowed key
-        // Until the page takes keys nothing is copied: a short wait for each try.
-        bool arrived = textareaContent(std::chrono::seconds(2)) == "\xE5\xB0\x8F";
+        bool arrived = textareaContent() == "\xE5\xB0\x8F";
         SimulateKeyPress(0x2E, true);
         if (arrived) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
