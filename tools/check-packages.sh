@@ -66,21 +66,8 @@ check_zip() {
   fi
 }
 
-start_xvfb() {
-  local n
-  for n in $(seq 400 449); do
-    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 1 100); do
-      [ -e /tmp/.X11-unix/X$n ] && { export DISPLAY=:$n; return 0; }
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=""
-  done
-  return 1
-}
+# shellcheck source=tools/xvfb.sh
+source "$root/tools/xvfb.sh"
 
 check_deb() {
   local arch deb
@@ -100,6 +87,13 @@ check_deb() {
   depends=$(dpkg-deb -f "$deb" Depends)
   check "Depends: $depends" bash -c "grep -q 'libc6' <<<'$depends' && grep -q 'libx11-6' <<<'$depends' && grep -q 'libxtst6' <<<'$depends' && grep -q 'libxfixes3' <<<'$depends' && grep -q 'libwayland-client0' <<<'$depends' && grep -q 'libxkbcommon0' <<<'$depends'"
 
+  # The package is installed machine-wide: two runs of this script at once
+  # (two clones, two jobs of ./test) take turns here; the lock goes with the
+  # script's end, after the clean-up has removed the package.
+  exec 8>/tmp/tessuvo-package-install.lock
+  if ! flock -w 900 8; then
+    fail "another check of the package held /tmp/tessuvo-package-install.lock for 15 minutes"; return
+  fi
   if dpkg-query -W -f='${Status}' tessuvo 2>/dev/null | grep -q 'ok installed'; then
     fail "tessuvo is installed on this machine already: remove it first (apt-get remove tessuvo)"
     return
@@ -112,7 +106,8 @@ check_deb() {
   ok "apt-get install ./$deb"
   check "/usr/bin/tessuvo belongs to the package" bash -c "dpkg -S /usr/bin/tessuvo | grep -q '^tessuvo:'"
   check "the installed guide is docs/快速上手.md" cmp -s /usr/share/doc/tessuvo/快速上手.md docs/快速上手.md
-  if start_xvfb; then
+  if start_xvfb 400 449 "$work/xvfb.log" -screen 0 1280x1024x24; then
+    export DISPLAY=:$xvfb_display
     check "/usr/bin/tessuvo on Xvfb $DISPLAY: failure path, exit status 3, both streams exact" \
       python3 "$root/tools/drive-failure-path.py" /usr/bin/tessuvo
   else

@@ -226,31 +226,49 @@ def _start_process(session, name, args, **kwargs):
     return process
 
 
-def _free_display():
-    for number in range(120, 181):
-        if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
-            yield number
+def start_xvfb(numbers, args, log_path):
+    """Xvfb on the first display number of `numbers` that it can take:
+    (process, number). Xvfb takes a number atomically (its lock file, then its
+    sockets) and names it on -displayfd only once it holds it and takes
+    clients; a number that another server holds or takes first makes it fail,
+    and the next is tried. So runs that start at once never share a display,
+    and another server's socket is never taken for ours."""
+    numbers = list(numbers)
+    for number in numbers:
+        if os.path.exists(f"/tmp/.X{number}-lock"):
+            continue
+        read_end, write_end = os.pipe()
+        try:
+            with open(log_path, "wb") as log:
+                process = subprocess.Popen(["Xvfb", f":{number}", "-displayfd", str(write_end), "-nolisten", "tcp",
+                                            *args], stdout=log, stderr=subprocess.STDOUT,
+                                           stdin=subprocess.DEVNULL, pass_fds=(write_end,))
+        finally:
+            os.close(write_end)
+        # Xvfb writes the number and its line end apart, and ends when it
+        # cannot write either: the pipe stays open until the whole line is in.
+        answer = b""
+        deadline = time.monotonic() + 20
+        try:
+            while not answer.endswith(b"\n"):
+                ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.monotonic()))
+                piece = os.read(read_end, 32) if ready else b""
+                if not piece:
+                    break
+                answer += piece
+        finally:
+            os.close(read_end)
+        if answer == f"{number}\n".encode():
+            return process, number
+        process.kill()
+        process.wait()
+    raise HarnessError(f"no free X display between :{numbers[0]} and :{numbers[-1]}")
 
 
 def _start_xvfb(session):
-    for number in _free_display():
-        log = open(session.out_dir / "xvfb.log", "wb")
-        process = subprocess.Popen(
-            ["Xvfb", f":{number}", "-screen", "0", f"{session.screen}x24", "-noreset", "-nolisten", "tcp"],
-            stdout=log, stderr=subprocess.STDOUT)
-        log.close()
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline and process.poll() is None:
-            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                session.xvfb = process
-                session.display = number
-                session.env["DISPLAY"] = f":{number}"
-                return
-            time.sleep(0.05)
-        # Another program took the number first, or Xvfb did not come up.
-        process.kill()
-        process.wait()
-    raise HarnessError("no free X display between :120 and :180")
+    session.xvfb, session.display = start_xvfb(range(120, 181), ["-screen", "0", f"{session.screen}x24", "-noreset"],
+                                               session.out_dir / "xvfb.log")
+    session.env["DISPLAY"] = f":{session.display}"
 
 
 def _prepare_prefix(session):

@@ -16,6 +16,7 @@ import urllib.request
 
 import gi
 
+# Both, or Gdk 4.0 loads first wherever GTK 4's introspection is installed too.
 gi.require_version("Gtk", "3.0")
 gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk, GLib, Gtk  # noqa: E402
@@ -56,8 +57,10 @@ def main():
     if "--ignore-paste" in sys.argv[2:]:
         entry.connect("key-press-event", ignore_paste)
     window.connect("destroy", Gtk.main_quit)
+    # "ready" once the window is mapped and its first frame drawn (an idle
+    # call below the redraw's priority), not after a guessed time.
+    window.connect("map-event", lambda *_: GLib.idle_add(shown, priority=GLib.PRIORITY_LOW) and False)
     window.show_all()
-    GLib.timeout_add(500, shown)
     Gtk.main()
 
 
