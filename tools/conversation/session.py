@@ -15,7 +15,9 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
-PREFIX = ROOT / "build" / "wineprefix-conversation"
+# Runs side by side need prefixes of their own: a session's end stops its
+# prefix's server, which would end the other run's programs too.
+PREFIX = Path(os.environ.get("TESSUVO_WINE_PREFIX") or ROOT / "build" / "wineprefix-conversation")
 
 # What the responder prints around every click and move.
 MOVE = "[INFO]模拟鼠标移动成功\n\n"
