@@ -160,8 +160,10 @@ def play_command(session, results, step, cursor, leftover_pass):
     if len(step.replies) > 1:
         sends = [e for e in S.read_events(session) if e.at >= appeared_at and e.kind == "send"]
         # An input method that hands keys back (fcitx5 in English mode) may
-        # give them an old event time: then the time the window handled it.
-        sent_at = [e.input_at if e.input_at is not None and e.input_at >= appeared_at else e.at for e in sends]
+        # give them an old event time: then the times the window handled
+        # them, for both lines, so that the two are on one clock.
+        fresh = all(e.input_at is not None and e.input_at >= appeared_at for e in sends)
+        sent_at = [e.input_at if fresh else e.at for e in sends]
         results.check(len(sends) >= 2 and sent_at[1] - sent_at[0] >= 1000,
                       "interim line goes out at least 1000 ms before the list",
                       f"  send events {[(e.input_at, e.at, e.detail[:20]) for e in sends]}")
