@@ -140,6 +140,7 @@ TEST(PasteFallbackTest, AClientThatIgnoresCtrlVGetsTheReplyTypedWithAWarning) {
     CapturedOutput output;
     EXPECT_TRUE(SendUnicodeTextGuarded(MixedText500(), mayGoOn));
     // A reply tried again while the trouble lasts says nothing more.
+    asked = 0;
     EXPECT_TRUE(SendUnicodeTextGuarded(MixedText500(), mayGoOn));
     output.finish();
     EXPECT_EQ(window.settledText(), MixedText500());
