@@ -1,5 +1,8 @@
 #include "chat_actions.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "desktop/console.h"
 #include "desktop/input.h"
 #include "desktop/window.h"
@@ -21,12 +24,24 @@ std::uint32_t AllowTheClickToActivate(WindowIdentity window, std::uint32_t limit
     return waited;
 }
 
-bool ClickIntoTheInputBox(const CalibrationSettings& settings, GuardWarnings& warned) {
-    // The short pause lets the chat client take the focus before the typing starts.
+std::uint32_t PauseOutsideTheDoubleClickTime(const std::optional<std::uint64_t>& lastClickMs,
+                                             std::uint32_t pauseMilliseconds) {
+    if (!lastClickMs) return pauseMilliseconds;
+    const std::uint64_t since = GetTickMilliseconds() - *lastClickMs;
+    const std::uint64_t doubleClick = GetDoubleClickMilliseconds();
+    if (since > doubleClick) return pauseMilliseconds;
+    return std::max(pauseMilliseconds, static_cast<std::uint32_t>(doubleClick - since + 1));
+}
+
+bool ClickIntoTheInputBox(const CalibrationSettings& settings, ResponderState& state) {
     MoveMouseTo(settings.inputCoord.x, settings.inputCoord.y);
-    WaitMilliseconds(20);
-    if (!InputWindowStays(settings, warned)) return false;
+    // The short pause lets the chat client take the focus before the typing
+    // starts; a client joins two quick clicks there into a double click (a
+    // GTK entry then takes no keys).
+    WaitMilliseconds(PauseOutsideTheDoubleClickTime(state.lastInputClickMs, 20));
+    if (!InputWindowStays(settings, state.warned)) return false;
     if (!SimulateMouseClick()) return false;
+    state.lastInputClickMs = GetTickMilliseconds();
     // A window that was not in front gets up to 100 ms to come.
     AllowTheClickToActivate(settings.inputWindow, 100);
     return true;
@@ -36,7 +51,7 @@ bool ClickIntoTheInputBox(const CalibrationSettings& settings, GuardWarnings& wa
 static LineSent PutAndSend(const CalibrationSettings& settings, GuardWarnings& warned, const std::string& text) {
     const TypingGuard focusStays = [&settings, &warned] { return FocusStays(settings, warned); };
     if (!SendUnicodeTextGuarded(text, focusStays)) return LineSent::stopped;
-    const BoxContent box = CopyTheInputBox(settings, warned);
+    const BoxContent box = CopyTheInputBox(settings, warned, text);
     // Another program holding the clipboard says nothing about the box: the
     // reply waits for a later pass, as a stopped one does, and the text the
     // paste displaced goes back once the client's reads stop.
@@ -51,9 +66,10 @@ static LineSent PutAndSend(const CalibrationSettings& settings, GuardWarnings& w
     return SimulateKeyPress(KeyReturn, false) ? LineSent::sent : LineSent::stopped;
 }
 
-LineSent SendChatLineGuarded(const CalibrationSettings& settings, GuardWarnings& warned, const std::string& text,
+LineSent SendChatLineGuarded(const CalibrationSettings& settings, ResponderState& state, const std::string& text,
                              bool emptyBoxFirst) {
-    if (!ClickIntoTheInputBox(settings, warned)) return LineSent::stopped;
+    GuardWarnings& warned = state.warned;
+    if (!ClickIntoTheInputBox(settings, state)) return LineSent::stopped;
     if (emptyBoxFirst && !EmptyTheInputBox(settings, warned)) return LineSent::stopped;
     const LineSent first = PutAndSend(settings, warned, text);
     if (first != LineSent::incomplete) return first;

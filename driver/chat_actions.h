@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "calibration_settings.h"
@@ -12,12 +13,19 @@ bool ClickAt(Coord position, std::uint32_t pauseMilliseconds);
 // sent: waits in 10 ms steps, up to limitMilliseconds, for window to have the
 // focus (not at all for unknownWindow). Returns the time waited.
 std::uint32_t AllowTheClickToActivate(WindowIdentity window, std::uint32_t limitMilliseconds);
+// pauseMilliseconds, or longer: until the double-click time has passed since
+// lastClickMs (none: no click there yet), for the next click not to join it.
+std::uint32_t PauseOutsideTheDoubleClickTime(const std::optional<std::uint64_t>& lastClickMs,
+                                             std::uint32_t pauseMilliseconds);
+
 // Moves to the input point and clicks there once the window under it is
 // checked, giving the chat the moment it takes to come to the front. A click
 // there also clears what a copy gesture selected in the message list. False
 // when the check stopped it (the pointer then rests there) or the click was
 // refused.
-bool ClickIntoTheInputBox(const CalibrationSettings& settings, GuardWarnings& warned);
+// Two clicks there never join into a double click: the second waits out the
+// double-click time since the first.
+bool ClickIntoTheInputBox(const CalibrationSettings& settings, ResponderState& state);
 
 enum class LineSent {
     sent,        // the box showed the text, and Enter was pressed
@@ -30,5 +38,5 @@ enum class LineSent {
 // goes only when the box shows text (or the platform cannot tell). The window
 // under the input point is checked before the click, the focus before every
 // key after it.
-LineSent SendChatLineGuarded(const CalibrationSettings& settings, GuardWarnings& warned, const std::string& text,
+LineSent SendChatLineGuarded(const CalibrationSettings& settings, ResponderState& state, const std::string& text,
                              bool emptyBoxFirst);

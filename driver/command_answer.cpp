@@ -20,7 +20,7 @@ static void SendOrHoldBack(const CalibrationSettings& settings, ResponderState& 
                            bool emptyBoxFirst) {
     if (state.heldBackLines.empty()) {
         const LineSent sent =
-            SendChatLineGuarded(settings, state.warned, line, emptyBoxFirst || state.boxHoldsUnsentReply);
+            SendChatLineGuarded(settings, state, line, emptyBoxFirst || state.boxHoldsUnsentReply);
         if (sent == LineSent::sent) {
             state.lastReplySent = line;
             state.ownReplyLogged = false;
@@ -73,7 +73,7 @@ enum class BoxAfterEnter { sent, unsent, unknown };
 // the reply shows that Enter did not send it; an empty one that it went out,
 // so the command is a new message.
 static BoxAfterEnter CheckTheBoxAfterEnter(const CalibrationSettings& settings, ResponderState& state) {
-    if (!ClickIntoTheInputBox(settings, state.warned)) return BoxAfterEnter::unknown;
+    if (!ClickIntoTheInputBox(settings, state)) return BoxAfterEnter::unknown;
     const BoxContent box = CopyTheInputBox(settings, state.warned);
     if (box.reading == BoxReading::cannotTell) return BoxAfterEnter::sent;
     if (box.reading != BoxReading::copied) return BoxAfterEnter::unknown;

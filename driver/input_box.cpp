@@ -12,6 +12,10 @@
 // A box copies at once; an empty one copies nothing, which is known once
 // this has passed without a copy.
 constexpr std::uint32_t boxCopyWaitMilliseconds = 300;
+// Ctrl+C is queued behind the keys just typed, and a busy box works through
+// them first (about half a millisecond a character in a rich text box): the
+// wait counts from then. Only a box that copies nothing waits this out.
+constexpr std::uint32_t typedCharacterAllowanceMilliseconds = 1;
 // A fine step: the copy lands within a few milliseconds, and the reply waits on it.
 constexpr std::uint32_t boxCopyPollMilliseconds = 1;
 
@@ -19,15 +23,22 @@ static bool ChordIfFocused(const CalibrationSettings& settings, GuardWarnings& w
     return FocusStays(settings, warned) && SimulateHotkey(KeyControl, key);
 }
 
-static bool CopyLands(std::uint64_t sequenceBefore) {
+static std::uint32_t CharacterCount(const std::string& text) {
+    std::uint32_t count = 0;
+    for (const char byte : text) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    return count;
+}
+
+static bool CopyLands(std::uint64_t sequenceBefore, std::uint32_t limitMilliseconds) {
     for (std::uint32_t waited = 0;; waited += boxCopyPollMilliseconds) {
         if (GetClipboardSequence() != sequenceBefore) return true;
-        if (waited >= boxCopyWaitMilliseconds) return false;
+        if (waited >= limitMilliseconds) return false;
         WaitMilliseconds(boxCopyPollMilliseconds);
     }
 }
 
-BoxContent CopyTheInputBox(const CalibrationSettings& settings, GuardWarnings& warned) {
+BoxContent CopyTheInputBox(const CalibrationSettings& settings, GuardWarnings& warned,
+                           const std::string& typedBefore) {
     BoxContent box;
     const std::uint64_t sequenceBefore = GetClipboardSequence();
     if (sequenceBefore == 0) return box;
@@ -36,7 +47,9 @@ BoxContent CopyTheInputBox(const CalibrationSettings& settings, GuardWarnings& w
     // Nothing landed: the box is empty. (A copy lost to a clipboard that
     // another program holds looks the same; the reply is then put in again.)
     Data copied{true, ""};
-    if (CopyLands(sequenceBefore)) {
+    const std::uint32_t limit =
+        boxCopyWaitMilliseconds + typedCharacterAllowanceMilliseconds * CharacterCount(typedBefore);
+    if (CopyLands(sequenceBefore, limit)) {
         copied = GetClipboardText();
         WritePlaceholder();
     }

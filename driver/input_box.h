@@ -22,7 +22,9 @@ struct BoxContent {
 // With the focus in the box: Ctrl+A, Ctrl+C, each after the focus check, and
 // the caret to the end of the text, so that no selection is left for what
 // comes next to replace. The clipboard ends with the placeholder on it.
-BoxContent CopyTheInputBox(const CalibrationSettings& settings, GuardWarnings& warned);
+// typedBefore is what was just put into the box: the copy comes after it.
+BoxContent CopyTheInputBox(const CalibrationSettings& settings, GuardWarnings& warned,
+                           const std::string& typedBefore = {});
 // Whether the box shows text, leaving aside the control characters (line
 // breaks among them) that a box drops or adds, and white space at the end.
 bool BoxShows(const std::string& box, const std::string& text);

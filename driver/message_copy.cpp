@@ -20,25 +20,17 @@ constexpr std::uint32_t selectPauseMilliseconds = 100;
 // After the move to the probe, before the first click.
 constexpr std::uint32_t pointPauseMilliseconds = 200;
 
-// The pause before the first click: no shorter than what is left of the
-// double-click time since the last click there.
-static std::uint32_t PauseBeforeTheTripleClick(const ResponderState& state) {
-    if (!state.lastProbeClickMs) return pointPauseMilliseconds;
-    const std::uint64_t since = GetTickMilliseconds() - *state.lastProbeClickMs;
-    const std::uint64_t doubleClick = GetDoubleClickMilliseconds();
-    if (since > doubleClick) return pointPauseMilliseconds;
-    return std::max(pointPauseMilliseconds, static_cast<std::uint32_t>(doubleClick - since + 1));
-}
-
 CopyOutcome CopyMessageAt(const CalibrationSettings& settings, ResponderState& state) {
     GuardWarnings& warned = state.warned;
     const std::uint64_t sequenceBefore = GetClipboardSequence();
     // A triple click selects the whole bubble; the pauses give the chat client
     // time to select and to fill the clipboard.
-    ClickAt(settings.messageCoord, PauseBeforeTheTripleClick(state));
+    // Not joined to the last click there, whatever the interval.
+    ClickAt(settings.messageCoord, PauseOutsideTheDoubleClickTime(state.lastProbeClickMs, pointPauseMilliseconds));
     SimulateMouseClick();
     SimulateMouseClick();
     state.lastProbeClickMs = GetTickMilliseconds();
+    state.lastInputClickMs.reset();
     const std::uint32_t waited = AllowTheClickToActivate(settings.messageWindow, selectPauseMilliseconds);
     if (waited < selectPauseMilliseconds) WaitMilliseconds(selectPauseMilliseconds - waited);
     // A Ctrl+C that reaches another window interrupts a terminal's job or
@@ -60,4 +52,5 @@ void ClearSelectionAtTheProbe(const CalibrationSettings& settings, ResponderStat
     if (!ProbeWindowStays(settings, state.warned)) return;
     ClickAt(settings.messageCoord, 0);
     state.lastProbeClickMs = GetTickMilliseconds();
+    state.lastInputClickMs.reset();
 }

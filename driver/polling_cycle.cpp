@@ -28,7 +28,7 @@ static void MovePointerOffTheBubble(const CalibrationSettings& settings) {
 // calibrated colour for good: a click into the input box clears it and
 // leaves the pointer off the message rows.
 static void EndWithAClickIntoTheInputBox(const CalibrationSettings& settings, ResponderState& state) {
-    ClickIntoTheInputBox(settings, state.warned);
+    ClickIntoTheInputBox(settings, state);
 }
 
 // True when the pass has the turn; otherwise says so, once while it lasts,

@@ -59,6 +59,8 @@ struct ResponderState {
     bool incompleteWarned = false;  // the box never showed a reply, and that has been warned
     // When the last click at the probe point was sent (none yet: nullopt).
     std::optional<std::uint64_t> lastProbeClickMs;
+    // When the last click at the input point was sent, if no click elsewhere came since.
+    std::optional<std::uint64_t> lastInputClickMs;
     // Another instance kept the desktop turn too long and that has been warned.
     bool turnWarned = false;
 };

@@ -79,9 +79,25 @@ static const char* readAnsiText(HANDLE handle, std::string& text) {
     return error;
 }
 
+// A program that has just copied may hold the clipboard open a moment
+// after its change count moved (RichEdit's OLE clipboard still writes its
+// formats): that is waited for, briefly. 50 ms is many times the few
+// milliseconds such a copier takes on a busy machine, and little enough for a
+// pass when a program holds the clipboard for good.
+constexpr DWORD heldByCopierMilliseconds = 50;
+constexpr DWORD heldByCopierStepMilliseconds = 2;
+
+static bool openClipboardSoon() {
+    for (DWORD waited = 0;; waited += heldByCopierStepMilliseconds) {
+        if (OpenClipboard(nullptr)) return true;
+        if (waited >= heldByCopierMilliseconds) return false;
+        Sleep(heldByCopierStepMilliseconds);
+    }
+}
+
 Data GetClipboardText() {
     Data result;
-    if (!OpenClipboard(nullptr)) {
+    if (!openClipboardSoon()) {
         result.message = "无法打开剪贴板";
         return result;
     }
@@ -106,7 +122,7 @@ Data GetClipboardText() {
 }
 
 bool CopyTextToClipboard(const WideString& text) {
-    if (!OpenClipboard(nullptr)) return false;
+    if (!openClipboardSoon()) return false;
     EmptyClipboard();
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(WideChar));
     if (block == nullptr) {

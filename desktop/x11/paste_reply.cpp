@@ -83,7 +83,13 @@ struct ClipboardRestore {
 };
 }  // namespace
 
+// Said once while the client leaves pastes unread: a reply held back and
+// tried again on every pass would say it on every try. A read paste ends it.
+static bool unreadPasteWarned = false;
+
 static void warnUnreadPaste() {
+    if (unreadPasteWarned) return;
+    unreadPasteWarned = true;
     std::cout << std::flush;
     std::cerr << unreadPasteLine << std::flush;
 }
@@ -190,6 +196,7 @@ static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn, Past
     }
     switch (waitForTheClientsRead(display, targets, fromClient)) {
     case PasteTaken::read:
+        unreadPasteWarned = false;
         break;
     case PasteTaken::unread:
         restore.now();

@@ -74,7 +74,15 @@ TEST_F(ClosedLoopTest, EveryCommandIsEvaluatedOnceAndItsReplySentExactlyOnce) {
          [](SimulatedChatWindow& chat, const int&) { chat.dropsUnit = [](std::size_t unit) { return unit < 6; }; },
          2,
          {"指令删除成功"},
-         {{"<type 指令删除成功>" + ReadBack(true) + "<Ctrl+A><Delete><type 指令删除成功>" + ReadBack() + "<Enter>", 1}},
+         {{"<type 指令删除成功>" + ReadBack(true, 6) + "<Ctrl+A><Delete><type 指令删除成功>" + ReadBack() + "<Enter>", 1}},
+         u""},
+        {"a box still working through a long typed reply when its copy is asked for",
+         {u"/long"},
+         // the copy lands well after the 300 ms that tell an empty box
+         [](SimulatedChatWindow& chat, const int&) { chat.boxCopyDelayMs = 400; },
+         1,
+         {std::string(500, 'x')},
+         {{ReadBack(true), 0}, {"<Ctrl+A><Delete>", 0}, {incompleteWarning, 0}, {"<Enter>", 1}},
          u""},
         {"a dropped key",
          {remove},
@@ -144,6 +152,16 @@ TEST_F(ClosedLoopTest, EveryCommandIsEvaluatedOnceAndItsReplySentExactlyOnce) {
          // the lost copies look like an empty box: the reply waits for the next pass
          {{incompleteWarning, 1}, {"<Enter>", 1}},
          u""},
+        {"the box's copier holding the clipboard open a moment after its copy lands",
+         {remove},
+         [](SimulatedChatWindow& chat, const int&) {
+             const std::uint64_t landing = chat.boxCopyDelayMs;
+             AfterTheFirstCopyOfTheBox([landing] { HoldTheClipboard(landing, landing + 30); });
+         },
+         1,
+         {"指令删除成功"},
+         {{"[WARNING]文本复制失败", 0}, {incompleteWarning, 0}, {"<Enter>", 1}},
+         u""},
         {"the clipboard taken between the box's copy and its read",
          {remove},
          [](SimulatedChatWindow& chat, const int&) {
@@ -161,6 +179,7 @@ TEST_F(ClosedLoopTest, EveryCommandIsEvaluatedOnceAndItsReplySentExactlyOnce) {
         SCOPED_TRACE(c.name);
         SetUp();
         passphraseMap["k"] = "v";
+        passphraseMap["long"] = std::string(500, 'x');
         passphraseMap["签到"] = "签到成功";
         ShowChat(c.bubbles);
         int pass = 0;
@@ -238,6 +257,32 @@ TEST_F(ClosedLoopTest, TripleClickWaitsOutTheDoubleClickTimeSinceTheLastClickAtT
         const std::string transcript = Transcript(*console);
         const std::string second = "<Sleep " + std::to_string(c.interval) + ">" + Move("100,200") + c.pause + click;
         EXPECT_NE(transcript.find(second), std::string::npos) << transcript;
+    }
+}
+
+// The box check's click and the reply's click both go to the input point; a
+// GTK entry that joins them into a double click takes no keys after it.
+TEST_F(ClosedLoopTest, ClicksAtTheInputPointNeverJoinIntoADoubleClick) {
+    for (UINT doubleClickTime : {500u, 900u}) {
+        SCOPED_TRACE(doubleClickTime);
+        SetUp();
+        Sim().doubleClickTime = doubleClickTime;
+        // The probe never changes: the second pass checks the box before it answers.
+        ShowChat({u"/hello bot", u"/hello bot"});
+        std::vector<std::uint64_t> clicksAtTheInputPoint;
+        AfterEachBatch([&clicksAtTheInputPoint](const std::vector<INPUT>& records) {
+            if (!records.empty() && records[0].type == INPUT_MOUSE && Sim().cursor.x == 300) {
+                clicksAtTheInputPoint.push_back(Sim().nowMs);
+            }
+        });
+        auto console = CaptureConsole();
+
+        RunPollingPass(settings, state);
+        RunPollingPass(settings, state);
+
+        EXPECT_EQ(chat->sentLines, (std::vector<std::string>{"我在", "我在"}));
+        ASSERT_EQ(clicksAtTheInputPoint.size(), 3u) << Transcript(*console);
+        EXPECT_GT(clicksAtTheInputPoint[2] - clicksAtTheInputPoint[1], doubleClickTime);
     }
 }
 

@@ -51,6 +51,9 @@ inline std::size_t MessageCopies(const std::string& transcript) {
 }
 
 inline std::string Err(const std::string& text) { return "<err>" + text + "</err>"; }
+// A clipboard held open by another program is waited for, 50 ms in 2 ms
+// steps, in case it is a copier about to let go.
+inline const std::string heldClipboardWait = Repeat("<Sleep 2>", 25);
 // A pass that types nothing ends with a click into the input box, which
 // clears the selection in the message list.
 inline const std::string clickIntoTheBox = Move("300,400") + "<Sleep 20>" + click;
@@ -60,7 +63,8 @@ inline const std::string copyFailedWarning = "[WARNING]未能复制消息 跳过
 // placeholderWarning: what the failed placeholder write printed first.
 inline std::string NothingCopied(bool warned, const std::string& placeholderWarning = "") {
     const std::string warnings = placeholderWarning + (warned ? copyFailedWarning : "");
-    return LateCopyWaitInFull() + (warnings.empty() ? "" : Err(warnings)) + Move("100,200") + "<Sleep 0>" + click +
+    return LateCopyWaitInFull() + (placeholderWarning.empty() ? "" : heldClipboardWait) +
+           (warnings.empty() ? "" : Err(warnings)) + Move("100,200") + "<Sleep 0>" + click +
            clickIntoTheBox;
 }
 
@@ -76,8 +80,10 @@ inline std::string CommandLog(const std::string& passphrase) {
 }
 
 // The input box copied back: a box copies at once, an empty one not at all.
-inline std::string ReadBack(bool empty = false) {
-    return "<Ctrl+A><Ctrl+C>" + Repeat("<Sleep 1>", empty ? 300 : 5) + "<Ctrl+End>";
+// An empty box is known once 300 ms and a millisecond for each character just
+// typed have passed without a copy.
+inline std::string ReadBack(bool empty = false, std::size_t typedCharacters = 0) {
+    return "<Ctrl+A><Ctrl+C>" + Repeat("<Sleep 1>", empty ? 300 + typedCharacters : 5) + "<Ctrl+End>";
 }
 
 inline std::string ChatLine(const std::string& text) {

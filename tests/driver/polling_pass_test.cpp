@@ -84,6 +84,7 @@ TEST_F(PollingPassTest, FailedReadIsReportedAndNothingIsTyped) {
         const char* failing;  // platform function that fails
         std::deque<std::u16string> bubbles;
         std::string errors;
+        int heldClipboardWaits = 0;  // the read's and the placeholder's
     };
     const Case cases[] = {
         // A platform without a change count: the clipboard is read as it is,
@@ -91,7 +92,7 @@ TEST_F(PollingPassTest, FailedReadIsReportedAndNothingIsTyped) {
         {"GetClipboardSequenceNumber", {}, "[ERROR]剪贴板内容非文本格式\n\n"},
         // The client copied, but another program holds the clipboard when it
         // is read: the placeholder fails too, and its warning comes first.
-        {"OpenClipboard", {u"/hello bot"}, "[WARNING]文本复制失败\n\n[ERROR]无法打开剪贴板\n\n"},
+        {"OpenClipboard", {u"/hello bot"}, "[WARNING]文本复制失败\n\n[ERROR]无法打开剪贴板\n\n", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.errors);
@@ -102,7 +103,8 @@ TEST_F(PollingPassTest, FailedReadIsReportedAndNothingIsTyped) {
 
         RunPollingPass(settings, state);
 
-        EXPECT_EQ(Transcript(*console), copyGesture + Err(c.errors) + clickIntoTheBox);
+        EXPECT_EQ(Transcript(*console),
+                  copyGesture + Repeat(heldClipboardWait, c.heldClipboardWaits) + Err(c.errors) + clickIntoTheBox);
         // The placeholder is written even though the read failed.
         if (c.bubbles.empty()) {
             EXPECT_EQ(SimClipboardUnicode(), u"顶替");

@@ -123,7 +123,8 @@ TEST(PasteTest, AGuardThatRefusesStopsItBeforeCtrlV) {
 }
 
 // The clipboard manager asks for every new clipboard, the client never does:
-// after a second the reply is typed, with the warning once, and the
+// after a second the reply is typed (over what the box held), with the
+// warning once while it lasts, and the
 // clipboard holds the placeholder again before the first typed batch.
 TEST(PasteFallbackTest, AClientThatIgnoresCtrlVGetsTheReplyTypedWithAWarning) {
     TestWindow manager(clipboardManager());
@@ -137,6 +138,9 @@ TEST(PasteFallbackTest, AClientThatIgnoresCtrlVGetsTheReplyTypedWithAWarning) {
         return true;
     };
     CapturedOutput output;
+    EXPECT_TRUE(SendUnicodeTextGuarded(MixedText500(), mayGoOn));
+    // A reply tried again while the trouble lasts says nothing more.
+    asked = 0;
     EXPECT_TRUE(SendUnicodeTextGuarded(MixedText500(), mayGoOn));
     output.finish();
     EXPECT_EQ(window.settledText(), MixedText500());

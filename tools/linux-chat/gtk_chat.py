@@ -32,7 +32,6 @@ label.in { background-color: #FFFFFF; color: #000000; padding: 10px 14px; }
 label.out { background-color: #0099FF; color: #FFFFFF; padding: 10px 14px; }
 """
 INBOX_POLL_MS = 10
-KEPT = 40  # what fits on the screen and a margin
 
 
 class Chat:
@@ -88,9 +87,14 @@ class Chat:
             set_margin(value)
         self.messages.pack_start(label, False, False, 0)
         label.show()
+        # The oldest go once the list outgrows its area: a longer list would
+        # make the window (with no window manager to hold it) grow, and the
+        # entry would move away from the calibrated input point. A real client
+        # scrolls them out of sight.
+        room = self.area.get_allocated_height() - BOTTOM
         children = self.messages.get_children()
-        for old in children[:max(0, len(children) - KEPT)]:
-            self.messages.remove(old)
+        while len(children) > 1 and sum(child.get_preferred_height()[1] for child in children) > room:
+            self.messages.remove(children.pop(0))
 
     def send(self):
         text = self.entry.get_text()
