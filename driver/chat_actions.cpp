@@ -48,10 +48,11 @@ bool ClickIntoTheInputBox(const CalibrationSettings& settings, ResponderState& s
 }
 
 // Puts text into the box and reads it back: sent when Enter went after it.
-static LineSent PutAndSend(const CalibrationSettings& settings, GuardWarnings& warned, const std::string& text) {
+static LineSent PutAndSend(const CalibrationSettings& settings, ResponderState& state, const std::string& text) {
+    GuardWarnings& warned = state.warned;
     const TypingGuard focusStays = [&settings, &warned] { return FocusStays(settings, warned); };
     if (!SendUnicodeTextGuarded(text, focusStays)) return LineSent::stopped;
-    const BoxContent box = CopyTheInputBox(settings, warned, text);
+    const BoxContent box = CopyTheInputBox(settings, warned, text, state.slowestCopyMs);
     // Another program holding the clipboard says nothing about the box: the
     // reply waits for a later pass, as a stopped one does, and the text the
     // paste displaced goes back once the client's reads stop.
@@ -71,9 +72,9 @@ LineSent SendChatLineGuarded(const CalibrationSettings& settings, ResponderState
     GuardWarnings& warned = state.warned;
     if (!ClickIntoTheInputBox(settings, state)) return LineSent::stopped;
     if (emptyBoxFirst && !EmptyTheInputBox(settings, warned)) return LineSent::stopped;
-    const LineSent first = PutAndSend(settings, warned, text);
+    const LineSent first = PutAndSend(settings, state, text);
     if (first != LineSent::incomplete) return first;
     // A swallowed paste, a dropped key, or another program's text pasted.
     if (!EmptyTheInputBox(settings, warned)) return LineSent::stopped;
-    return PutAndSend(settings, warned, text);
+    return PutAndSend(settings, state, text);
 }

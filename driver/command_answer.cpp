@@ -74,7 +74,7 @@ enum class BoxAfterEnter { sent, unsent, unknown };
 // so the command is a new message.
 static BoxAfterEnter CheckTheBoxAfterEnter(const CalibrationSettings& settings, ResponderState& state) {
     if (!ClickIntoTheInputBox(settings, state)) return BoxAfterEnter::unknown;
-    const BoxContent box = CopyTheInputBox(settings, state.warned);
+    const BoxContent box = CopyTheInputBox(settings, state.warned, {}, state.slowestCopyMs);
     if (box.reading == BoxReading::cannotTell) return BoxAfterEnter::sent;
     if (box.reading != BoxReading::copied) return BoxAfterEnter::unknown;
     const std::string& reply = state.unconfirmed->reply;

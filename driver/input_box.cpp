@@ -1,5 +1,6 @@
 #include "input_box.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 
@@ -16,6 +17,9 @@ constexpr std::uint32_t boxCopyWaitMilliseconds = 300;
 // them first (about half a millisecond a character in a rich text box): the
 // wait counts from then. Only a box that copies nothing waits this out.
 constexpr std::uint32_t typedCharacterAllowanceMilliseconds = 1;
+// A client that has copied a message slowly gets half as long again for its
+// box: a copy that lands after the wait would be taken for the next one's.
+constexpr std::uint32_t slowClientCopyLimitMilliseconds = 1500;
 // A fine step: the copy lands within a few milliseconds, and the reply waits on it.
 constexpr std::uint32_t boxCopyPollMilliseconds = 1;
 
@@ -38,7 +42,7 @@ static bool CopyLands(std::uint64_t sequenceBefore, std::uint32_t limitMilliseco
 }
 
 BoxContent CopyTheInputBox(const CalibrationSettings& settings, GuardWarnings& warned,
-                           const std::string& typedBefore) {
+                           const std::string& typedBefore, std::uint32_t clientCopyMs) {
     BoxContent box;
     const std::uint64_t sequenceBefore = GetClipboardSequence();
     if (sequenceBefore == 0) return box;
@@ -48,7 +52,8 @@ BoxContent CopyTheInputBox(const CalibrationSettings& settings, GuardWarnings& w
     // another program holds looks the same; the reply is then put in again.)
     Data copied{true, ""};
     const std::uint32_t limit =
-        boxCopyWaitMilliseconds + typedCharacterAllowanceMilliseconds * CharacterCount(typedBefore);
+        std::max(boxCopyWaitMilliseconds + typedCharacterAllowanceMilliseconds * CharacterCount(typedBefore),
+                 std::min(clientCopyMs + clientCopyMs / 2, slowClientCopyLimitMilliseconds));
     if (CopyLands(sequenceBefore, limit)) {
         copied = GetClipboardText();
         WritePlaceholder();

@@ -23,8 +23,9 @@ struct BoxContent {
 // the caret to the end of the text, so that no selection is left for what
 // comes next to replace. The clipboard ends with the placeholder on it.
 // typedBefore is what was just put into the box: the copy comes after it.
+// clientCopyMs is the longest the client has taken to copy a message.
 BoxContent CopyTheInputBox(const CalibrationSettings& settings, GuardWarnings& warned,
-                           const std::string& typedBefore = {});
+                           const std::string& typedBefore = {}, std::uint32_t clientCopyMs = 0);
 // Whether the box shows text, leaving aside the control characters (line
 // breaks among them) that a box drops or adds, and white space at the end.
 bool BoxShows(const std::string& box, const std::string& text);

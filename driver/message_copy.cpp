@@ -17,6 +17,9 @@ constexpr std::uint32_t lateCopyPollMilliseconds = 10;
 // for the platform to bring the clicked window to the front.
 constexpr std::uint32_t selectPauseMilliseconds = 100;
 
+// After Ctrl+C, before the clipboard is looked at.
+constexpr std::uint32_t copyPauseMilliseconds = 80;
+
 // After the move to the probe, before the first click.
 constexpr std::uint32_t pointPauseMilliseconds = 200;
 
@@ -37,15 +40,18 @@ CopyOutcome CopyMessageAt(const CalibrationSettings& settings, ResponderState& s
     // copies another program's text.
     if (!MessageWindowFocused(settings, warned)) return CopyOutcome::chatNotInFront;
     SimulateHotkey(KeyControl, KeyC);
-    WaitMilliseconds(80);
+    WaitMilliseconds(copyPauseMilliseconds);
     if (sequenceBefore == 0) return CopyOutcome::cannotTell;
     // A client busy elsewhere copies late; read before its copy lands, the
     // command would be lost under the placeholder written next.
-    for (std::uint32_t late = 0; late < lateCopyWaitMilliseconds; late += lateCopyPollMilliseconds) {
-        if (GetClipboardSequence() != sequenceBefore) return CopyOutcome::copied;
-        WaitMilliseconds(lateCopyPollMilliseconds);
+    for (std::uint32_t late = 0; late <= lateCopyWaitMilliseconds; late += lateCopyPollMilliseconds) {
+        if (GetClipboardSequence() != sequenceBefore) {
+            state.slowestCopyMs = std::max(state.slowestCopyMs, copyPauseMilliseconds + late);
+            return CopyOutcome::copied;
+        }
+        if (late < lateCopyWaitMilliseconds) WaitMilliseconds(lateCopyPollMilliseconds);
     }
-    return GetClipboardSequence() != sequenceBefore ? CopyOutcome::copied : CopyOutcome::notCopied;
+    return CopyOutcome::notCopied;
 }
 
 void ClearSelectionAtTheProbe(const CalibrationSettings& settings, ResponderState& state) {

@@ -61,6 +61,9 @@ struct ResponderState {
     std::optional<std::uint64_t> lastProbeClickMs;
     // When the last click at the input point was sent, if no click elsewhere came since.
     std::optional<std::uint64_t> lastInputClickMs;
+    // The longest this chat client has taken to copy a message after Ctrl+C:
+    // a client that copies slowly copies its input box as slowly.
+    std::uint32_t slowestCopyMs = 0;
     // Another instance kept the desktop turn too long and that has been warned.
     bool turnWarned = false;
 };

@@ -84,6 +84,17 @@ TEST_F(ClosedLoopTest, EveryCommandIsEvaluatedOnceAndItsReplySentExactlyOnce) {
          {std::string(500, 'x')},
          {{ReadBack(true), 0}, {"<Ctrl+A><Delete>", 0}, {incompleteWarning, 0}, {"<Enter>", 1}},
          u""},
+        {"a client that copies slowly, its box as slowly as its messages",
+         {remove},
+         // the box's copy lands after the 300 ms, within what the message's took
+         [](SimulatedChatWindow& chat, const int&) {
+             chat.copyDelayMs = 600;
+             chat.boxCopyDelayMs = 600;
+         },
+         1,
+         {"指令删除成功"},
+         {{"<Ctrl+A><Delete>", 0}, {incompleteWarning, 0}, {"<Enter>", 1}},
+         u""},
         {"a dropped key",
          {remove},
          [](SimulatedChatWindow& chat, const int&) { chat.dropsUnit = [](std::size_t unit) { return unit == 1; }; },
