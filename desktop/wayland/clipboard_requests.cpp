@@ -50,6 +50,13 @@ void PutClipboardTextWhenQuiet(const ClipboardText& text, ClipboardClock::durati
     WakeClipboardService();
 }
 
+void ShortenClipboardDeferral(ClipboardClock::duration quiet) {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.deferred) return;
+    state.deferredQuiet = std::min(state.deferredQuiet, quiet);
+    WakeClipboardService();
+}
+
 void WaitForDeferredClipboardText() {
     std::unique_lock<std::mutex> lock(state.mutex);
     const auto giveUp = state.deferredSince + deferredLimit + std::chrono::seconds(1);

@@ -33,6 +33,8 @@ bool ReadOwnClipboardText(std::string& text);
 // text or another program's copy settles it at once.
 void PutClipboardTextWhenQuiet(const ClipboardText& text, ClipboardClock::duration quiet);
 void WaitForDeferredClipboardText();
+// A deferred text goes on once quiet has passed with no read (or at its limit).
+void ShortenClipboardDeferral(ClipboardClock::duration quiet);
 // How many reads of the text put last have begun.
 std::size_t ReadsOfOwnText();
 // Waits until the reads of the text put last exceed count, or the deadline.

@@ -27,6 +27,8 @@ static constexpr auto quietLimit = std::chrono::seconds(2);
 // The previous text goes back once reads have stopped this long (the next
 // pass's read puts it back at once if it comes first).
 static constexpr auto quietBeforeRestore = std::chrono::milliseconds(200);
+// The longest the previous text waits for the driver's read-back.
+static constexpr auto readBackLimit = std::chrono::seconds(3);
 
 // Puts the previous clipboard back on every path, so that a failed copy on
 // the next pass reads the placeholder and never the reply.
@@ -40,6 +42,14 @@ struct ClipboardRestore {
     }
     void onceQuiet() {
         if (pending) PutClipboardTextWhenQuiet(previous, quietBeforeRestore);
+        pending = false;
+    }
+    // Where the driver reads the box back, a slow client's copy of the box
+    // may come long after the paste: the previous text waits for the
+    // read-back (the box's copy or the driver's own write ends it), so that
+    // no write of the program's own is taken for that copy.
+    void afterTheReadBack() {
+        if (pending) PutClipboardTextWhenQuiet(previous, readBackLimit);
         pending = false;
     }
     ~ClipboardRestore() { now(); }
@@ -65,8 +75,14 @@ static bool emptyTheBox(const TypingGuard* mayGoOn) {
     return SimulateKeyPress(KeyDelete, true);
 }
 
+namespace {
+// What shows that the client is done with the paste: the driver's read-back
+// of the box, or a quiet spell before the paste returns.
+enum class PasteEnd { readBack, quiet };
+}  // namespace
+
 // True unless mayGoOn stopped the reply or the desktop refused Ctrl+V.
-static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn) {
+static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn, PasteEnd end) {
     auto pasted = std::make_shared<const std::string>(PastableText(text));
     if (pasted->empty()) return true;
     ClipboardRestore restore{OwnedClipboardText()};
@@ -90,19 +106,26 @@ static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn) {
         return TypeUnicodeText(text, mayGoOn);
     }
     WaitForClipboardQuiet(quietAfterReads, ClipboardClock::now() + quietLimit);
-    restore.onceQuiet();
+    if (end == PasteEnd::readBack) {
+        restore.afterTheReadBack();
+    } else {
+        restore.onceQuiet();
+    }
     return true;
 }
 
-void SendUnicodeTextW(const WideString& text) { pasteOrType(text, nullptr); }
+void SendUnicodeTextW(const WideString& text) { pasteOrType(text, nullptr, PasteEnd::quiet); }
 
 void SendUnicodeText(const std::string& utf8Text) { SendUnicodeTextW(UTF8ToWide(utf8Text)); }
 
 bool SendUnicodeTextGuarded(const std::string& utf8Text, const TypingGuard& mayGoOn) {
-    return pasteOrType(UTF8ToWide(utf8Text), &mayGoOn);
+    // The driver reads the box back before Enter and before it writes the clipboard.
+    return pasteOrType(UTF8ToWide(utf8Text), &mayGoOn, PasteEnd::readBack);
 }
 
-// The paste returns only after its quiet spell, and the read-back's copy of
-// the box then takes the selection, which settles a deferred text at once:
-// nothing is left for the read-back to end.
-void InputBoxReadBack(bool) {}
+// The box showed the reply: its copy has already taken the selection and
+// ended the wait of the previous text. It did not: the client may still be at
+// the paste, and the previous text goes back once its reads have stopped.
+void InputBoxReadBack(bool showedTheText) {
+    if (!showedTheText) ShortenClipboardDeferral(quietBeforeRestore);
+}
