@@ -25,8 +25,7 @@ a 1000 ms interval, one session each (page modes: page.html):
                       (The responder lost the clipboard before Ctrl+V, so it
                       may warn that the client did not read its paste.)
   gtk-streak          the sign-in streak against a GTK3 chat client
-                      (gtk_chat.py: bubbles as selectable labels, an entry);
-                      run only when named (see ASKED_FOR_ONLY).
+                      (gtk_chat.py: bubbles as selectable labels, an entry).
   gtk-ctrl-enter      the GTK3 chat client sending on Ctrl+Enter only: each
                       command evaluated once, "[WARNING]回车键未发送回复
                       请在聊天软件中设置按回车键发送消息" once, the next command's
@@ -61,10 +60,8 @@ HERE = Path(__file__).resolve().parent
 INTERVAL_MS = 1000
 FIRST_MESSAGE = "你好，我是一条普通消息 👋"
 OPERATOR_TEXT = "rm -rf ~/.cache/operator-only && echo 运维自己的剪贴板"
-# The latency round adds figures, not checks. The GTK streak does not pass
-# yet: after a pass that read the box back to learn whether Enter had sent
-# the reply before, the GTK client took no click or key any more.
-ASKED_FOR_ONLY = ("latency", "gtk-streak")
+# The latency round adds figures, not checks.
+ASKED_FOR_ONLY = ("latency",)
 UNREAD_PASTE = "[WARNING]聊天窗口未读取粘贴内容 改为逐字输入\n\n"
 CASES = {"streak": (), "swallow-paste": ("swallow-paste",), "rows": ("rows",), "operator-clipboard": (),
          "gtk-streak": (), "gtk-ctrl-enter": ("--ctrl-enter",), "latency": ()}
