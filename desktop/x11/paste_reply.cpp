@@ -36,9 +36,10 @@ static constexpr auto awakeAnswerLimit = std::chrono::milliseconds(100);
 // within a few milliseconds of handling the click. Its answer to a ping sent
 // after the click shows that it has handled it; Ctrl+V comes this long after
 // that answer, for the client's own settling, which no event reports: the
-// 10 ms within which the test clients drop it, and 2 ms for the server's
-// clock, which counts whole milliseconds.
-static constexpr auto settleAfterHandledClick = std::chrono::milliseconds(12);
+// 10 ms within which the test clients drop it. The ping's round trip comes on
+// top, after the click, and covers the server's clock, which counts whole
+// milliseconds.
+static constexpr auto settleAfterHandledClick = std::chrono::milliseconds(10);
 // A client that does not answer pings gets Ctrl+V this long after the click,
 // as a person's hand would.
 static constexpr auto settleAfterClick = std::chrono::milliseconds(50);

@@ -5,7 +5,7 @@ SIGCONT) for about 1.3 s as each reply begins and for 0.3-1.5 s at random in
 between. The reply goes in as the responder puts it in (the chat bench's
 `type`: click, paste or typed keys, Enter). Every reply must arrive exactly
 and once, none may hold the placeholder, and the only warning allowed is the
-unread paste's, once per reply.
+unread paste's, said once while the entry leaves every paste unread.
 
     gtk_stall_test.py [--binary build/linux/tessuvo] [--chat-bench PATH]
                       [--out-dir build/linux-gtk-stalls] [--replies 8]
@@ -66,8 +66,8 @@ def run(args, results):
             bench.close()
         warnings = [line for line in bench.lines if line.startswith("[WARNING]") or line.startswith("[ERROR]")]
         other = [line for line in warnings if line != UNREAD_PASTE]
-        results.check(other == [] and len(warnings) == args.replies + 1,
-                      "only the unread paste's warning, once per reply", f"  warnings {warnings!r}")
+        results.check(other == [] and len(warnings) == 1,
+                      "only the unread paste's warning, once while it lasts", f"  warnings {warnings!r}")
         print(f"entry stops: {stalls.summary()}", flush=True)
     except (S.HarnessError, OSError, ValueError) as error:
         results.check(False, "the stalled GTK entry run ran to its end", f"  {error}")
