@@ -38,7 +38,8 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "tessuvo-${PROJECT_VERSION}-windows-x64")
 elseif(TESSUVO_DESKTOP STREQUAL "x11")
-  install(TARGETS tessuvo RUNTIME DESTINATION bin)
+  # The launcher and the two editions it chooses between, side by side.
+  install(TARGETS tessuvo tessuvo-x11 tessuvo-wayland RUNTIME DESTINATION bin)
   install(FILES "${TESSUVO_GUIDE}" "${PROJECT_SOURCE_DIR}/cmake/debian/copyright"
           DESTINATION share/doc/tessuvo)
   # The guide's screenshots, so that its image links work where it is installed.

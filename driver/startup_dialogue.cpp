@@ -9,6 +9,7 @@
 
 #include "desktop/console.h"
 #include "desktop/display_scale.h"
+#include "desktop/edition.h"
 #include "desktop/input.h"
 #include "desktop/screen.h"
 #include "desktop/window.h"
@@ -66,6 +67,18 @@ static std::string SampleProbeColourWithThePointerAway(Coord probe) {
     return colour;
 }
 
+// What the operator is told when no colour could be read at the probe.
+static const char* ColourNotReadLine(ColourReadFailure failure) {
+    switch (failure) {
+        case ColourReadFailure::nativeWaylandWindow:
+            return "[ERROR]该位置是Wayland原生窗口 本程序无法读取或操作 "
+                   "请让聊天软件在XWayland下运行（如Chromium或Electron应用加启动参数 --ozone-platform=x11）后重新校准\n\n";
+        case ColourReadFailure::unexplained:
+            break;
+    }
+    return "[ERROR]无法读取该位置的颜色 请重新放置鼠标\n\n";
+}
+
 static void ReportStartupFailure(const char* reason) {
     std::cerr << reason << std::flush;
     std::cerr << "[ERROR]程序错误结束 退出码：" << startupFailureExitStatus << " 请参阅官方文档"
@@ -80,6 +93,7 @@ std::optional<CalibrationSettings> RunStartupDialogue(bool otherInstancesRun) {
     SwitchConsoleToUtf8();
     DisableQuickEditMode();
     PrintBanner();
+    if (const char* edition = DesktopEditionLine()) std::cout << edition << std::flush;
     if (otherInstancesRun) std::cout << "[INFO]本机上的其他Tessuvo实例将与本实例轮流操作桌面\n\n" << std::flush;
 
     std::cout << "[INFO]正在识别DPI缩放比例...\n\n" << std::flush;
@@ -110,7 +124,7 @@ std::optional<CalibrationSettings> RunStartupDialogue(bool otherInstancesRun) {
         CountDown(3);
         settings.messageCoordColor = SampleProbeColourWithThePointerAway(settings.messageCoord);
         if (!IsColourErrorText(settings.messageCoordColor)) break;
-        std::cerr << "[ERROR]无法读取该位置的颜色 请重新放置鼠标\n\n" << std::flush;
+        std::cerr << ColourNotReadLine(WhyNoColourWasRead()) << std::flush;
     }
     std::cout << "[INFO]位置颜色已记录\n\n" << std::flush;
     // A compositor that dims the chat once the focus moves to it would hide

@@ -10,6 +10,11 @@ preset=${1:?usage: tools/build-preset.sh PRESET [TARGET...]}
 shift
 "$root/tools/install-dependencies.sh"
 cd "$root"
+# One build of a preset at a time: steps of ./test that run side by side each
+# make sure of the same preset.
+mkdir -p build
+exec 9>"build/.$preset.lock"
+flock 9
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 if [ ! -f "build/$preset/CMakeCache.txt" ]; then

@@ -4,7 +4,8 @@
 #   match, the .exe needs no DLL beside it and runs its failure path under Wine;
 # - the .deb holds /usr/bin/tessuvo and its documents, declares its libraries,
 #   installs with apt-get, runs the failure path of the dialogue on a private
-#   Xvfb display (exit status 3, both streams exact), and removes cleanly.
+#   Xvfb display (exit status 3, both streams exact) and, as the Wayland
+#   edition, on a private headless sway, and removes cleanly.
 #   tools/check-packages.sh              builds both packages first
 #   tools/check-packages.sh --no-build   checks dist/ as it is
 # Installs and removes the package `tessuvo` on this machine (as root or sudo);
@@ -65,21 +66,8 @@ check_zip() {
   fi
 }
 
-start_xvfb() {
-  local n
-  for n in $(seq 400 449); do
-    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 1 100); do
-      [ -e /tmp/.X11-unix/X$n ] && { export DISPLAY=:$n; return 0; }
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=""
-  done
-  return 1
-}
+# shellcheck source=tools/xvfb.sh
+source "$root/tools/xvfb.sh"
 
 check_deb() {
   local arch deb
@@ -87,17 +75,25 @@ check_deb() {
   deb=dist/tessuvo_${version}_$arch.deb
   [ -f "$deb" ] || { fail "$deb is missing"; return; }
   local expected_files
-  expected_files=$(printf '%s\n' ./usr/bin/tessuvo ./usr/share/doc/tessuvo/copyright ./usr/share/doc/tessuvo/快速上手.md
+  expected_files=$(printf '%s\n' ./usr/bin/tessuvo ./usr/bin/tessuvo-x11 ./usr/bin/tessuvo-wayland \
+                     ./usr/share/doc/tessuvo/copyright ./usr/share/doc/tessuvo/快速上手.md
                    for image in docs/images/*.png; do echo "./usr/share/doc/tessuvo/images/${image##*/}"; done)
-  check "the .deb holds exactly /usr/bin/tessuvo, the guide, its images and the copyright file" \
+  check "the .deb holds exactly /usr/bin/tessuvo with its two editions, the guide, its images and the copyright file" \
     same_lines "$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sort)" "$(sort <<<"$expected_files")"
   check "package tessuvo $version for $arch" same_lines \
     "$(dpkg-deb -f "$deb" Package Version Architecture)" \
     "$(printf 'Package: tessuvo\nVersion: %s\nArchitecture: %s' "$version" "$arch")"
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
-  check "Depends: $depends" bash -c "grep -q 'libc6' <<<'$depends' && grep -q 'libx11-6' <<<'$depends' && grep -q 'libxtst6' <<<'$depends' && grep -q 'libxfixes3' <<<'$depends'"
+  check "Depends: $depends" bash -c "grep -q 'libc6' <<<'$depends' && grep -q 'libx11-6' <<<'$depends' && grep -q 'libxtst6' <<<'$depends' && grep -q 'libxfixes3' <<<'$depends' && grep -q 'libwayland-client0' <<<'$depends' && grep -q 'libxkbcommon0' <<<'$depends'"
 
+  # The package is installed machine-wide: two runs of this script at once
+  # (two clones, two jobs of ./test) take turns here; the lock goes with the
+  # script's end, after the clean-up has removed the package.
+  exec 8>/tmp/tessuvo-package-install.lock
+  if ! flock -w 900 8; then
+    fail "another check of the package held /tmp/tessuvo-package-install.lock for 15 minutes"; return
+  fi
   if dpkg-query -W -f='${Status}' tessuvo 2>/dev/null | grep -q 'ok installed'; then
     fail "tessuvo is installed on this machine already: remove it first (apt-get remove tessuvo)"
     return
@@ -110,20 +106,26 @@ check_deb() {
   ok "apt-get install ./$deb"
   check "/usr/bin/tessuvo belongs to the package" bash -c "dpkg -S /usr/bin/tessuvo | grep -q '^tessuvo:'"
   check "the installed guide is docs/快速上手.md" cmp -s /usr/share/doc/tessuvo/快速上手.md docs/快速上手.md
-  if start_xvfb; then
+  if start_xvfb 400 449 "$work/xvfb.log" -screen 0 1280x1024x24; then
+    export DISPLAY=:$xvfb_display
     check "/usr/bin/tessuvo on Xvfb $DISPLAY: failure path, exit status 3, both streams exact" \
       python3 "$root/tools/drive-failure-path.py" /usr/bin/tessuvo
   else
     fail "no free X display between :400 and :449"
   fi
+  # The same failure path as the Wayland edition, which the tessuvo command
+  # picks on sway: its libraries are installed with it.
+  check "/usr/bin/tessuvo on headless sway: the Wayland edition, failure path, exit status 3, both streams exact" \
+    env -u DISPLAY python3 "$root/tools/wayland/sway_session.py" --out "$root/build/package-linux/sway" -- \
+    python3 "$root/tools/drive-failure-path.py" --wayland /usr/bin/tessuvo
   if $sudo env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q -o DPkg::Lock::Timeout=300 tessuvo \
       >"$work/remove.log" 2>&1; then
     ok "apt-get remove tessuvo"
   else
     cat "$work/remove.log"; fail "apt-get remove tessuvo"
   fi
-  check "removed cleanly: no /usr/bin/tessuvo, no /usr/share/doc/tessuvo, package not installed" \
-    bash -c "[ ! -e /usr/bin/tessuvo ] && [ ! -e /usr/share/doc/tessuvo ] && ! dpkg-query -W -f='\${Status}' tessuvo 2>/dev/null | grep -q 'ok installed'"
+  check "removed cleanly: no /usr/bin/tessuvo*, no /usr/share/doc/tessuvo, package not installed" \
+    bash -c "[ ! -e /usr/bin/tessuvo ] && [ ! -e /usr/bin/tessuvo-x11 ] && [ ! -e /usr/bin/tessuvo-wayland ] && [ ! -e /usr/share/doc/tessuvo ] && ! dpkg-query -W -f='\${Status}' tessuvo 2>/dev/null | grep -q 'ok installed'"
 }
 
 check_zip

@@ -4,7 +4,9 @@ standard input a pipe, answers each step of the start-up dialogue after its
 prompt, enters a non-integer interval and checks the failure path: exit status
 3 and both streams exactly as the program must write them.
 
-    drive-failure-path.py PROGRAM        (DISPLAY must name an X server)
+    drive-failure-path.py PROGRAM              (DISPLAY must name an X server)
+    drive-failure-path.py --wayland PROGRAM    (WAYLAND_DISPLAY names a wlroots compositor:
+                                                the start-up line names the Wayland edition)
 
 Exits 0, silently, when the run was exact; prints both streams and the first
 difference otherwise.
@@ -29,6 +31,7 @@ def countdown(seconds):
 EXPECTED_STDOUT = (
     "\nTessuvoV1.0\n由Quorvane开发 保留所有权利\nCopyright (C) 2026 Quorvane. All rights reserved.\n"
     "------------------\n\n"
+    "[INFO]本程序通过X11操作桌面\n\n"
     "[INFO]正在识别DPI缩放比例...\n\n"
     "您的DPI：1.00(100%)\n\n"
     "请使用其他设备向此设备发送一条纯文本消息并按任意键继续\n"
@@ -55,6 +58,10 @@ def first_difference(name, actual, expected):
     return f"{name} differs at character {at}: {actual[at:at + 60]!r} instead of {expected[at:at + 60]!r}"
 
 
+X11_LINE = "[INFO]本程序通过X11操作桌面\n\n"
+WAYLAND_LINE = "[INFO]本程序通过Wayland合成器操作桌面\n\n"
+
+
 def failure_path(run):
     run.wait_for("请使用其他设备向此设备发送一条纯文本消息并按任意键继续\n", 30)
     run.type("\n")
@@ -67,7 +74,8 @@ def failure_path(run):
     problems = []
     if status != 3:
         problems.append(f"exit status {status}, expected 3")
-    for name, expected in (("standard output", EXPECTED_STDOUT), ("standard error", EXPECTED_STDERR)):
+    expected_stdout = EXPECTED_STDOUT.replace(X11_LINE, WAYLAND_LINE) if WAYLAND else EXPECTED_STDOUT
+    for name, expected in (("standard output", expected_stdout), ("standard error", EXPECTED_STDERR)):
         actual = run.text("out" if name == "standard output" else "err")
         if actual != expected:
             problems.append(first_difference(name, actual, expected))
@@ -75,8 +83,14 @@ def failure_path(run):
         raise Failure("; ".join(problems))
 
 
+WAYLAND = False
+
+
 def main():
-    run, failure = play([sys.argv[1]], failure_path)
+    global WAYLAND
+    arguments = sys.argv[1:]
+    WAYLAND = arguments[:1] == ["--wayland"]
+    run, failure = play([arguments[-1]], failure_path)
     if failure:
         run.report()
         print(f"FAILED: {failure}")

@@ -14,6 +14,12 @@ packages+=(dbus fcitx5 fcitx5-chinese-addons fcitx5-frontend-gtk3 ibus ibus-gtk3
            python3-gi gir1.2-gtk-3.0 xterm python3-xlib)
 # A real window manager that can be replaced mid-run, and a compositing manager for calibration.
 packages+=(openbox picom)
+# The Wayland edition's build (libwayland-client, wayland-scanner, xdg-output, xkbcommon) and its
+# tests and end-to-end runs on headless sway: a Wayland terminal as the decoy, wtype beside the
+# responder's typing, grim for the screen, wl-clipboard for the clipboard, useradd for the
+# desktop's own user.
+packages+=(libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev sway foot wtype grim wl-clipboard
+           passwd)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -15,9 +15,11 @@ exe=${TESSUVO_EXE:-$root/build/windows/tessuvo.exe}
 [ -f "$exe" ] || { echo "$exe is missing: build the windows preset first" >&2; exit 1; }
 
 status=0
+# Prefixes of its own: the other Wine runs may go on beside it.
 for scenario in invalid-interval valid-run; do
   echo "tessuvo.exe: $scenario"
-  "$root/tools/with-wine-display.sh" python3 "$root/tests/exe/drive_tessuvo.py" "$exe" "$scenario" \
+  WINEPREFIX=$root/build/wineprefix-exe "$root/tools/with-wine-display.sh" \
+    python3 "$root/tests/exe/drive_tessuvo.py" "$exe" "$scenario" \
     || status=1
 done
 for dpi in 120 144; do

@@ -34,4 +34,6 @@ if [ ! -f "$tests" ]; then
   exit 1
 fi
 build=$(cd "$build" && pwd)
-exec "$root/tools/with-wine-display.sh" "$0" --on-display "$build"
+# A prefix of its own: the other Wine runs may go on beside it, and ending
+# its Wine server ends no one else's.
+WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix-windows-tests} exec "$root/tools/with-wine-display.sh" "$0" --on-display "$build"

@@ -40,10 +40,10 @@ free_display() {
   return 1
 }
 
-xvfb_display=$(free_display 300) || { echo "no free X display in :300-:349" >&2; exit 1; }
-Xvfb ":$xvfb_display" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$out/xvfb.log" 2>&1 &
-started+=($!)
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$xvfb_display" ] && break; sleep 0.05; done
+# shellcheck source=tools/xvfb.sh
+source "$root/tools/xvfb.sh"
+start_xvfb 300 349 "$out/xvfb.log" -screen 0 1280x1024x24 -noreset || { echo "no free X display in :300-:349" >&2; exit 1; }
+started+=("$xvfb_pid")
 export DISPLAY=":$xvfb_display"
 
 # Weston reserves the lowest X display number without a lock file in /tmp.

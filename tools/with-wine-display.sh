@@ -10,21 +10,17 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko installer dialogues while the prefix is created.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
-display=""
-for n in $(seq 120 180); do
-  if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
-
-Xvfb ":$display" -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
+# shellcheck source=tools/xvfb.sh
+source "$root/tools/xvfb.sh"
+xvfb_log=$(mktemp)
 cleanup() {
   WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
-  kill "$xvfb_pid" >/dev/null 2>&1 || true
-  wait "$xvfb_pid" 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" >/dev/null 2>&1 || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  rm -f "$xvfb_log"
 }
 trap cleanup EXIT
-for _ in $(seq 1 100); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.1; done
+start_xvfb 120 180 "$xvfb_log" -screen 0 1280x1024x24 -noreset || { echo "no free X display between :120 and :180" >&2; exit 1; }
+display=$xvfb_display
 export DISPLAY=:$display
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then

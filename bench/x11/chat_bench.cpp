@@ -24,7 +24,11 @@
 #include <vector>
 
 #include "desktop/desktop.h"
+#ifdef TESSUVO_CHAT_BENCH_WAYLAND
+#include "desktop/wayland/typing.h"
+#else
 #include "desktop/x11/unicode_typing.h"
+#endif
 #include "driver/input_box.h"
 
 using Clock = std::chrono::steady_clock;

@@ -12,7 +12,6 @@
 
 #include "clipboard_owner.h"
 #include "desktop/clipboard.h"
-#include "desktop/trailing_line_breaks.h"
 #include "text_conversion.h"
 #include "x_connection.h"
 
@@ -202,15 +201,6 @@ static Conversion convert(Display* display, Window window, Atom target, Clock::t
     return isText(display, answer) ? Conversion::text : Conversion::refused;
 }
 
-// As the message arrived: up to its first NUL, and without the line breaks that
-// a triple-click selection adds at its end.
-static std::string messageOf(std::string text) {
-    std::string::size_type nul = text.find('\0');
-    if (nul != std::string::npos) text.resize(nul);
-    removeTrailingLineBreaks(text);
-    return text;
-}
-
 static const char* failureText(Conversion outcome) {
     switch (outcome) {
         case Conversion::unanswered:
@@ -234,7 +224,7 @@ Data GetClipboardText() {
     std::string text;
     if (ReadOwnClipboardText(display, text)) {
         result.success = true;
-        result.message = messageOf(std::move(text));
+        result.message = CopiedMessageOf(std::move(text));
         return result;
     }
     const ReadAtoms& atoms = atomsOf(display);
@@ -255,9 +245,9 @@ Data GetClipboardText() {
     }
     result.success = true;
     if (answer.type == XA_STRING) {
-        result.message = messageOf(Latin1ToUtf8(answer.bytes));
+        result.message = CopiedMessageOf(Latin1ToUtf8(answer.bytes));
     } else {
-        result.message = messageOf(std::move(answer.bytes));
+        result.message = CopiedMessageOf(std::move(answer.bytes));
     }
     return result;
 }

@@ -1,113 +1,21 @@
-// The turn is a Unix socket bound to a name in the abstract namespace that
-// carries the X server's key: binding it takes the turn, and the kernel frees
-// the name when the socket is closed or its process ends in any way (even
-// SIGKILL), so no turn outlives its holder. It needs no file, no folder and no
-// environment variable but the display name, and leaves nothing behind.
-// Instances in other network namespaces (containers) do not see it.
+// The turn between instances on one X server, keyed by its display name.
 #include "desktop/desktop_turn.h"
 
 #include <X11/Xlib.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstddef>
-#include <string>
 
 #include "clipboard_owner.h"
-#include "desktop/console.h"
 #include "desktop_key.h"
-
-namespace {
-struct AbstractName {
-    sockaddr_un address{};
-    socklen_t length = 0;
-};
-}  // namespace
-
-static AbstractName abstractName(const std::string& name) {
-    AbstractName result;
-    result.address.sun_family = AF_UNIX;
-    // A leading zero byte puts the name in the abstract namespace.
-    const std::size_t size = std::min(name.size(), sizeof result.address.sun_path - 1);
-    name.copy(result.address.sun_path + 1, size);
-    result.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + size);
-    return result;
-}
+#include "socket_turn.h"
 
 static std::string desktopKey() {
     const char* display = XDisplayName(nullptr);
     return DesktopKeyOfDisplayName(display != nullptr ? display : "");
 }
 
-static int newSocket() { return socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0); }
-
-static bool bindTo(int socketFd, const std::string& name) {
-    const AbstractName target = abstractName(name);
-    return bind(socketFd, reinterpret_cast<const sockaddr*>(&target.address), target.length) == 0;
-}
-
-// Each running instance holds one of these names for as long as it lives.
-static constexpr int instanceSlots = 64;
-
-static std::string instanceName(const std::string& key, int slot) {
-    return "tessuvo/instance/" + std::to_string(slot) + "/" + key;
-}
-
-// True when some process holds the name (binding it fails as in use).
-static bool nameInUse(const std::string& name) {
-    const int probe = newSocket();
-    if (probe < 0) return false;
-    const bool inUse = !bindTo(probe, name) && errno == EADDRINUSE;
-    close(probe);
-    return inUse;
-}
-
-// The slot this instance holds; -1 before it joined, or when it could not.
-static int ownSlot = -1;
-
-// True when another instance holds a slot now.
-static bool othersOnTheDesktop(const std::string& key) {
-    for (int slot = 0; slot < instanceSlots; ++slot) {
-        if (slot != ownSlot && nameInUse(instanceName(key, slot))) return true;
-    }
-    return false;
-}
-
-bool JoinDesktop() {
-    const std::string key = desktopKey();
-    const int own = newSocket();
-    for (int slot = 0; own >= 0 && ownSlot < 0 && slot < instanceSlots; ++slot) {
-        // The own socket stays bound until the process ends.
-        if (bindTo(own, instanceName(key, slot))) ownSlot = slot;
-    }
-    if (ownSlot < 0 && own >= 0) close(own);
-    return othersOnTheDesktop(key);
-}
+bool JoinDesktop() { return JoinDesktopOfKey(desktopKey()); }
 
 DesktopTurn TakeDesktopTurn(std::uint32_t limitMilliseconds) {
-    const int turn = newSocket();
-    // Without the socket there is no turn to share: the instance acts alone.
-    if (turn < 0) return DesktopTurn{TurnResult::taken, false, 0};
-    const std::string name = "tessuvo/desktop-turn/" + desktopKey();
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMilliseconds);
-    bool waited = false;
-    for (;;) {
-        if (bindTo(turn, name)) return DesktopTurn{TurnResult::taken, waited, static_cast<std::uintptr_t>(turn) + 1};
-        if (errno != EADDRINUSE) {
-            close(turn);
-            return DesktopTurn{TurnResult::taken, waited, 0};
-        }
-        if (std::chrono::steady_clock::now() >= giveUp) {
-            close(turn);
-            return DesktopTurn{TurnResult::busy, true, 0};
-        }
-        waited = true;
-        WaitMilliseconds(5);
-    }
+    return TakeDesktopTurnOfKey(desktopKey(), limitMilliseconds);
 }
 
 void GiveBackDesktopTurn(DesktopTurn& turn) {
@@ -115,7 +23,6 @@ void GiveBackDesktopTurn(DesktopTurn& turn) {
     // The next instance's copy must find the placeholder, not a reply that
     // waits for the chat client to finish reading it. Alone on the desktop,
     // the next pass's own read puts it back.
-    if (othersOnTheDesktop(desktopKey())) WaitForDeferredClipboardText();
-    close(static_cast<int>(turn.held - 1));
-    turn.held = 0;
+    if (OthersOnTheDesktop(desktopKey())) WaitForDeferredClipboardText();
+    ReleaseDesktopTurn(turn);
 }

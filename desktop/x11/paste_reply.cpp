@@ -64,17 +64,6 @@ static constexpr auto quietBeforeRestore = std::chrono::milliseconds(200);
 // waits for the read-back, up to the owner's limit for a deferred text.
 static constexpr auto readBackLimit = std::chrono::seconds(3);
 
-// What typing would give: the characters no key types are left out of the
-// paste as well, so both ways deliver the same text.
-static std::string pastableText(const WideString& text) {
-    WideString kept;
-    kept.reserve(text.size());
-    for (WideChar unit : text) {
-        if (!IsUntypable(unit)) kept.push_back(unit);
-    }
-    return WideToUtf8UpToNul(kept);
-}
-
 // Puts the previous clipboard back on every path, so that a failed copy on
 // the next pass reads the placeholder and never the reply.
 namespace {
@@ -173,7 +162,7 @@ static PasteTaken waitForTheClientsRead(Display* display, const std::vector<Wind
 // True unless mayGoOn stopped the reply, the desktop refused Ctrl+V or the
 // client stalled.
 static bool pasteOrType(const WideString& text, const TypingGuard* mayGoOn, PasteEnd end) {
-    auto pasted = std::make_shared<const std::string>(pastableText(text));
+    auto pasted = std::make_shared<const std::string>(PastableText(text));
     if (pasted->empty()) return true;
     Display* display = SharedDisplay();
     if (display == nullptr) return TypeUnicodeText(text, mayGoOn);

@@ -44,11 +44,6 @@ static KeySym keysymOf(char32_t character) {
     return 0x01000000 + character;
 }
 
-bool IsUntypable(char32_t character) {
-    if (character == '\n' || character == '\t') return false;
-    return character < 0x20 || (character >= 0x7F && character < 0xA0);
-}
-
 // A line break typed as Shift+Return: chat clients send the message on Return.
 // Printable ASCII goes through the keymap's own keys only while its first
 // layout is active; under another one (Russian beside US, say) those keys

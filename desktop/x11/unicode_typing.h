@@ -5,8 +5,6 @@
 
 #include "desktop/input.h"
 
-// Control characters that no key types; the line break and the tab excepted.
-bool IsUntypable(char32_t character);
 // Types text into the focused window, asking mayGoOn (when not nullptr)
 // before every batch; false when it stopped the typing. A failure of the X
 // server to take the keys is reported as the other key operations' are.

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -169,7 +172,10 @@ TEST(HardKillTest, SigtermWithCapsLockOnGivesCapsLockBackAndTheGuardianEnds) {
 }
 
 namespace {
-// An Xvfb of the test's own, on a free display of :700 to :719.
+// An Xvfb of the test's own, on a free display of :700 to :719. Xvfb takes a
+// number atomically and names it on -displayfd only once it holds it and
+// takes clients; a number taken first by another server makes it fail, and
+// the next is tried.
 struct OwnXvfb {
     pid_t pid = -1;
     std::string display;
@@ -178,23 +184,36 @@ struct OwnXvfb {
             std::string n = std::to_string(number);
             struct stat unused;
             if (stat(("/tmp/.X" + n + "-lock").c_str(), &unused) == 0) continue;
-            if (stat(("/tmp/.X11-unix/X" + n).c_str(), &unused) == 0) continue;
-            display = ":" + n;
+            if (start(n)) display = ":" + n;
         }
-        if (display.empty()) return;
+    }
+    bool start(const std::string& n) {
+        int ready[2];
+        if (pipe(ready) != 0) return false;
         pid = fork();
         if (pid == 0) {
+            close(ready[0]);
             int quiet = open("/dev/null", O_WRONLY);
             dup2(quiet, 1);
             dup2(quiet, 2);
-            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", (":" + n).c_str(), "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
-        std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-        struct stat unused;
-        for (int i = 0; i < 200 && stat(socket.c_str(), &unused) != 0; ++i) std::this_thread::sleep_for(10ms);
-        std::this_thread::sleep_for(100ms);
+        close(ready[1]);
+        std::string answer;
+        pollfd readable{ready[0], POLLIN, 0};
+        char buffer[16];
+        while (answer.find('\n') == std::string::npos && poll(&readable, 1, 20000) > 0) {
+            ssize_t got = read(ready[0], buffer, sizeof buffer);
+            if (got <= 0) break;
+            answer.append(buffer, static_cast<std::size_t>(got));
+        }
+        close(ready[0]);
+        if (answer == n + "\n") return true;
+        end();
+        return false;
     }
     void end() {
         if (pid <= 0) return;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <string>
 
 #include "desktop/screen.h"
 #include "test_window.h"
@@ -29,6 +31,33 @@ TEST(PixelTest, PointsOffTheScreenAreInvalid) {
     }
     // The screen still reads afterwards.
     EXPECT_EQ(GetPixelColorHex(0, 0).size(), 7u);
+}
+
+// A failed read on a Wayland session is put down to a native Wayland window,
+// which an X11 client can neither read nor drive; elsewhere nothing is said.
+TEST(ColourReadFailureTest, IsANativeWaylandWindowWhileAWaylandSessionRuns) {
+    const char* before = std::getenv("WAYLAND_DISPLAY");
+    const std::string kept = before == nullptr ? "" : before;
+    struct Case {
+        const char* waylandDisplay;  // nullptr: not set
+        ColourReadFailure expected;
+    };
+    const Case cases[] = {{nullptr, ColourReadFailure::unexplained},
+                          {"", ColourReadFailure::unexplained},
+                          {"wayland-1", ColourReadFailure::nativeWaylandWindow}};
+    for (const Case& c : cases) {
+        if (c.waylandDisplay == nullptr) {
+            unsetenv("WAYLAND_DISPLAY");
+        } else {
+            setenv("WAYLAND_DISPLAY", c.waylandDisplay, 1);
+        }
+        EXPECT_EQ(WhyNoColourWasRead(), c.expected) << (c.waylandDisplay ? c.waylandDisplay : "(not set)");
+    }
+    if (before == nullptr) {
+        unsetenv("WAYLAND_DISPLAY");
+    } else {
+        setenv("WAYLAND_DISPLAY", kept.c_str(), 1);
+    }
 }
 
 // Every operation without a display: the error texts and warnings, no crash.

@@ -15,7 +15,9 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
-PREFIX = ROOT / "build" / "wineprefix-conversation"
+# Runs side by side need prefixes of their own: a session's end stops its
+# prefix's server, which would end the other run's programs too.
+PREFIX = Path(os.environ.get("TESSUVO_WINE_PREFIX") or ROOT / "build" / "wineprefix-conversation")
 
 # What the responder prints around every click and move.
 MOVE = "[INFO]模拟鼠标移动成功\n\n"
@@ -226,31 +228,49 @@ def _start_process(session, name, args, **kwargs):
     return process
 
 
-def _free_display():
-    for number in range(120, 181):
-        if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
-            yield number
+def start_xvfb(numbers, args, log_path):
+    """Xvfb on the first display number of `numbers` that it can take:
+    (process, number). Xvfb takes a number atomically (its lock file, then its
+    sockets) and names it on -displayfd only once it holds it and takes
+    clients; a number that another server holds or takes first makes it fail,
+    and the next is tried. So runs that start at once never share a display,
+    and another server's socket is never taken for ours."""
+    numbers = list(numbers)
+    for number in numbers:
+        if os.path.exists(f"/tmp/.X{number}-lock"):
+            continue
+        read_end, write_end = os.pipe()
+        try:
+            with open(log_path, "wb") as log:
+                process = subprocess.Popen(["Xvfb", f":{number}", "-displayfd", str(write_end), "-nolisten", "tcp",
+                                            *args], stdout=log, stderr=subprocess.STDOUT,
+                                           stdin=subprocess.DEVNULL, pass_fds=(write_end,))
+        finally:
+            os.close(write_end)
+        # Xvfb writes the number and its line end apart, and ends when it
+        # cannot write either: the pipe stays open until the whole line is in.
+        answer = b""
+        deadline = time.monotonic() + 20
+        try:
+            while not answer.endswith(b"\n"):
+                ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.monotonic()))
+                piece = os.read(read_end, 32) if ready else b""
+                if not piece:
+                    break
+                answer += piece
+        finally:
+            os.close(read_end)
+        if answer == f"{number}\n".encode():
+            return process, number
+        process.kill()
+        process.wait()
+    raise HarnessError(f"no free X display between :{numbers[0]} and :{numbers[-1]}")
 
 
 def _start_xvfb(session):
-    for number in _free_display():
-        log = open(session.out_dir / "xvfb.log", "wb")
-        process = subprocess.Popen(
-            ["Xvfb", f":{number}", "-screen", "0", f"{session.screen}x24", "-noreset", "-nolisten", "tcp"],
-            stdout=log, stderr=subprocess.STDOUT)
-        log.close()
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline and process.poll() is None:
-            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                session.xvfb = process
-                session.display = number
-                session.env["DISPLAY"] = f":{number}"
-                return
-            time.sleep(0.05)
-        # Another program took the number first, or Xvfb did not come up.
-        process.kill()
-        process.wait()
-    raise HarnessError("no free X display between :120 and :180")
+    session.xvfb, session.display = start_xvfb(range(120, 181), ["-screen", "0", f"{session.screen}x24", "-noreset"],
+                                               session.out_dir / "xvfb.log")
+    session.env["DISPLAY"] = f":{session.display}"
 
 
 def _prepare_prefix(session):
@@ -266,6 +286,16 @@ def _prepare_prefix(session):
 def xdotool(session, *args):
     subprocess.run(["xdotool", *map(str, args)], env=session.env, check=True, timeout=10,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def move_pointer(session, x, y):
+    """The operator moves the mouse: with xdotool, or as the session's
+    pointer_mover does it where xdotool cannot (a Wayland desktop)."""
+    mover = getattr(session, "pointer_mover", None)
+    if mover is not None:
+        mover(x, y)
+    else:
+        xdotool(session, "mousemove", x, y)
 
 
 def screenshot(session, name):
@@ -405,10 +435,10 @@ def calibrate_until_interval(session, first_message):
     send_message(session, first_message)
     write_stdin(session, "\n")
     at = wait_for_text(out, "[INFO]10s后将记录鼠标位置\n", at)
-    xdotool(session, "mousemove", *session.probe)
+    move_pointer(session, *session.probe)
     at = wait_for_text(out, "[INFO]请不要移动页面 3s后将记录位置颜色\n", at, timeout=20)
     at = wait_for_text(out, "[INFO]5s后将记录鼠标位置\n", at, timeout=20)
-    xdotool(session, "mousemove", *session.input_point)
+    move_pointer(session, *session.input_point)
     return wait_for_text(out, "请输入循环间隔时间（单位：ms 建议1000）：", at, timeout=20)
 
 

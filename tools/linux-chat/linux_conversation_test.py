@@ -13,7 +13,7 @@ Wayland desktop); --stalls stops the whole browser (SIGSTOP, SIGCONT) for
 about 1.3 s as each reply begins and for 0.3-1.5 s at random in between, and
 then judges the replies only (exact, once, never the placeholder) and
 standard error (where a clipboard read from the stopped browser may fail); --modes makes the page as hard as real clients (a comma
-list of slow-copy, hover, plain; see page.html); --short plays a few messages
+list of slow-copy, hover, plain, drop-paste, slow-paste; see page.html); --short plays a few messages
 only; --live copies the responder's console to ours as it arrives. After the
 common conversation come a message that wraps over four lines and, in the
 plain view, a stored reply that is itself a command. Ends with "N passed,
@@ -34,7 +34,7 @@ import expected as E  # noqa: E402
 import harness_frame as H  # noqa: E402
 import session as S  # noqa: E402
 
-PAGE_MODES = ("slow-copy", "hover", "plain", "drop-paste")
+PAGE_MODES = ("slow-copy", "hover", "plain", "drop-paste", "slow-paste")
 # Five lines in a bubble, the last one after a line break: a browser's own
 # triple click selects only the paragraph under the pointer, the last one at
 # the probe point, where the page selects the whole bubble. Read in part, the

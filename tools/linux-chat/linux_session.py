@@ -12,7 +12,6 @@ import os
 import re
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import threading
@@ -82,39 +81,11 @@ def new_session(binary, out_dir, echo=False, mode="x11", page_modes=(), name="",
     return session
 
 
-def _display_free(number):
-    if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
-        return False
-    # Weston's Xwayland keeps its lock file and socket file in a /tmp of its
-    # own: only its abstract socket shows that the number is taken.
-    probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    try:
-        probe.bind(f"\0/tmp/.X11-unix/X{number}")
-        return True
-    except OSError:
-        return False
-    finally:
-        probe.close()
-
-
 def _start_xvfb(session):
-    for number in (n for n in DISPLAYS if _display_free(n)):
-        with open(session.out_dir / "xvfb.log", "wb") as log:
-            process = subprocess.Popen(
-                ["Xvfb", f":{number}", "-screen", "0", f"{session.screen[0]}x{session.screen[1]}x24", "-noreset", "-nolisten", "tcp"],
-                stdout=log, stderr=subprocess.STDOUT)
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline and process.poll() is None:
-            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                session.xvfb = process
-                session.display = session.xvfb_display = number
-                session.env["DISPLAY"] = f":{number}"
-                return
-            time.sleep(0.05)
-        # Another program took the number first, or Xvfb did not come up.
-        process.kill()
-        process.wait()
-    raise S.HarnessError(f"no free X display between :{DISPLAYS[0]} and :{DISPLAYS[-1]}")
+    screen = f"{session.screen[0]}x{session.screen[1]}x24"
+    session.xvfb, number = S.start_xvfb(DISPLAYS, ["-screen", "0", screen, "-noreset"], session.out_dir / "xvfb.log")
+    session.display = session.xvfb_display = number
+    session.env["DISPLAY"] = f":{number}"
 
 
 # Weston reserves the lowest X display number that has no lock file in /tmp
@@ -205,7 +176,21 @@ def _locate_page(session):
         window = info.split("Window id:", 1)[1].split()[0]
         return window, (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]))
 
-    return S.wait_until(mapped_window, 30, "the chat page's window")
+    # Weston maps an X window where the client asked and moves it to the
+    # shell's place a moment later (tens of milliseconds, more on a busy
+    # machine): a point taken before the move lies on the bare desktop. So
+    # the window counts as shown once it has kept its place for a second.
+    placed = {"at": None, "since": 0.0}
+
+    def placed_window():
+        found = mapped_window()
+        now = time.monotonic()
+        if found != placed["at"]:
+            placed.update(at=found, since=now)
+            return None
+        return found if found is not None and now - placed["since"] >= 1.0 else None
+
+    return S.wait_until(placed_window, 30, "the chat page's window to keep its place")
 
 
 def pixel_of_window(session, x, y):
@@ -267,12 +252,13 @@ def open_page(session, before_client=None, display_of=None):
     _start_chromium(session)
 
 
-def start_responder(session):
-    """Starts tessuvo with its console piped; the dialogue is the caller's."""
+def start_responder(session, **popen_args):
+    """Starts tessuvo with its console piped; the dialogue is the caller's.
+    popen_args go to subprocess.Popen (e.g. the user to run it as)."""
     session.stdout = S.Stream("stdout", session.out_dir / "tessuvo-stdout.log", echo=session.echo)
     session.stderr = S.Stream("stderr", session.out_dir / "tessuvo-stderr.log", echo=session.echo)
-    session.tessuvo = S._start_process(session, "tessuvo", [str(session.binary)],
-                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    session.tessuvo = S._start_process(session, "tessuvo", [str(session.binary)], stdin=subprocess.PIPE,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, **popen_args)
     for pipe, stream in ((session.tessuvo.stdout, session.stdout), (session.tessuvo.stderr, session.stderr)):
         threading.Thread(target=S._pump, args=(pipe, stream), daemon=True).start()
 

@@ -96,12 +96,21 @@ def open_gtk_entry(session, kind, ignore_paste=False, own_group=False):
     args = ["/usr/bin/python3", str(HERE / "gtk_entry.py"), str(session.transcript)]
     if ignore_paste:
         args.append("--ignore-paste")
-    entry = S._start_process(session, "gtk-entry", args, start_new_session=own_group,
-                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    log_path = session.out_dir / "gtk-entry.log"
+    with open(log_path, "wb") as log:
+        entry = S._start_process(session, "gtk-entry", args, start_new_session=own_group,
+                                 stdout=subprocess.PIPE, stderr=log, stdin=subprocess.DEVNULL)
     ready, _, _ = select.select([entry.stdout], [], [], 30)
     line = entry.stdout.readline().decode() if ready else ""
     if not line.startswith("ready "):
-        raise S.HarnessError("the GTK3 entry did not show")
+        # Its own words: an import error, a display it could not open.
+        try:
+            entry.wait(timeout=2)
+        except subprocess.TimeoutExpired:
+            pass
+        status = "still running" if entry.poll() is None else f"ended with status {entry.returncode}"
+        errors = log_path.read_text(encoding="utf-8", errors="replace").strip() or "(nothing on its standard error)"
+        raise S.HarnessError(f"the GTK3 entry did not show within 30 s ({status}); it said:\n{errors}")
     session.input_point = tuple(int(v) for v in line.split()[1:3])
     time.sleep(0.5)
     if kind:

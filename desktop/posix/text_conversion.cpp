@@ -3,6 +3,7 @@
 #include "text_conversion.h"
 
 #include "desktop/input.h"
+#include "desktop/trailing_line_breaks.h"
 
 static constexpr char32_t replacementCharacter = 0xFFFD;
 
@@ -134,4 +135,25 @@ std::string Utf8ToLatin1(std::string_view utf8) {
         latin1.push_back(codePoint <= 0xFF ? static_cast<char>(codePoint) : '?');
     }
     return latin1;
+}
+
+bool IsUntypable(char32_t character) {
+    if (character == '\n' || character == '\t') return false;
+    return character < 0x20 || (character >= 0x7F && character < 0xA0);
+}
+
+std::string PastableText(const WideString& text) {
+    WideString kept;
+    kept.reserve(text.size());
+    for (WideChar unit : text) {
+        if (!IsUntypable(unit)) kept.push_back(unit);
+    }
+    return WideToUtf8UpToNul(kept);
+}
+
+std::string CopiedMessageOf(std::string text) {
+    const std::string::size_type nul = text.find('\0');
+    if (nul != std::string::npos) text.resize(nul);
+    removeTrailingLineBreaks(text);
+    return text;
 }

@@ -1,0 +1,4 @@
+#include "desktop/edition.h"
+
+// Windows has one desktop interface: nothing to say.
+const char* DesktopEditionLine() { return nullptr; }
