@@ -78,13 +78,13 @@ def wine_options(doc, out_folder, live=True):
     return _out_and_live(parser, out_folder, live)
 
 
-def linux_options(doc, out_folder, live=True, chat_bench=False):
+def linux_options(doc, out_folder, live=True, chat_bench=False, binary="tessuvo"):
     """The SIGTERM handler set, and a parser with a Linux harness's options:
-    --binary (build/linux/tessuvo), --chat-bench when asked for (see
+    --binary (build/linux/BINARY), --chat-bench when asked for (see
     with_chat_bench), --out-dir (build/OUT_FOLDER; None: the harness picks
     it) and --live."""
     parser = _parser(doc)
-    parser.add_argument("--binary", default=str(S.ROOT / "build" / "linux" / "tessuvo"))
+    parser.add_argument("--binary", default=str(S.ROOT / "build" / "linux" / binary))
     if chat_bench:
         parser.add_argument("--chat-bench", default=None,
                             help="default: bench/x11/tessuvo-chat-bench in the binary's build folder")
@@ -112,14 +112,15 @@ class Case:
 
 
 @contextmanager
-def case(results, ran_to_end, desktop=S, errors=CASE_ERRORS, screenshot=True):
+def case(results, ran_to_end, desktop=S, errors=CASE_ERRORS, screenshot=None):
     """Plays the body of a `with` on the Case it yields. One of `errors`
     fails the check `ran_to_end` with the error's text and ends the body;
     anything else (a time limit's SIGTERM) goes on up. A body that did not
-    finish leaves "failure.png" of its first session (unless `screenshot` is
-    False); then every session it opened is stopped, the last first.
-    `desktop` is the edition's session module, or a stand-in with its
-    screenshot() and stop_session()."""
+    finish leaves a picture of its first session: screenshot(session) when
+    given, none when it is False, else desktop.screenshot(session, "failure")
+    while the session's X server runs. Then every session it opened is
+    stopped, the last first. `desktop` is the edition's session module, or a
+    stand-in with its screenshot() and stop_session()."""
     played = Case()
     finished = False
     try:
@@ -129,8 +130,11 @@ def case(results, ran_to_end, desktop=S, errors=CASE_ERRORS, screenshot=True):
         results.check(False, ran_to_end, f"  {error}")
     finally:
         first = played.sessions[0] if played.sessions else None
-        if screenshot and not finished and first is not None and first.xvfb is not None:
-            desktop.screenshot(first, "failure")
+        if not finished and first is not None and screenshot is not False:
+            if screenshot is not None:
+                screenshot(first)
+            elif first.xvfb is not None:
+                desktop.screenshot(first, "failure")
         for end in played.before_stop:
             end()
         for session in reversed(played.sessions):
