@@ -117,9 +117,9 @@ def case(results, ran_to_end, desktop=S, errors=CASE_ERRORS, screenshot=None):
     fails the check `ran_to_end` with the error's text and ends the body;
     anything else (a time limit's SIGTERM) goes on up. A body that did not
     finish leaves a picture of its first session: screenshot(session) when
-    given, none when it is False, else desktop.screenshot(session, "failure")
-    while the session's X server runs. Then every session it opened is
-    stopped, the last first. `desktop` is the edition's session module, or a
+    a function is given, none when it is False, desktop.screenshot(session,
+    "failure") when it is True, and by default that while the session's
+    Xvfb runs. Then every session it opened is stopped, the last first. `desktop` is the edition's session module, or a
     stand-in with its screenshot() and stop_session()."""
     played = Case()
     finished = False
@@ -131,9 +131,9 @@ def case(results, ran_to_end, desktop=S, errors=CASE_ERRORS, screenshot=None):
     finally:
         first = played.sessions[0] if played.sessions else None
         if not finished and first is not None and screenshot is not False:
-            if screenshot is not None:
+            if callable(screenshot):
                 screenshot(first)
-            elif first.xvfb is not None:
+            elif screenshot or first.xvfb is not None:
                 desktop.screenshot(first, "failure")
         for end in played.before_stop:
             end()

@@ -56,8 +56,7 @@ def main():
     args = H.linux_options(__doc__, "wayland-out-of-reach", binary="tessuvo-x11").parse_args()
     results = H.Results()
     session = WS.new_session(args.binary, Path(args.out_dir).resolve(), echo=args.live, xwayland=True)
-    with H.case(results, "the calibration ran as far as the second probe step", WS,
-                screenshot=lambda session: WS.screenshot(session, "failure")) as played:
+    with H.case(results, "the calibration ran as far as the second probe step", WS, screenshot=True) as played:
         played.opened(session)
         WS.open_desktop(session)
         results.check("WAYLAND_DISPLAY" in session.sway.env and session.sway.x_display,

@@ -157,8 +157,7 @@ def play_case(session, results, case):
 def run(args):
     results = H.Results()
     session = WS.new_session(args.binary, Path(args.out_dir).resolve(), echo=args.live, tiled=True)
-    with H.case(results, "decoy cases ran to their end", WS,
-                screenshot=lambda session: WS.screenshot(session, "failure")) as played:
+    with H.case(results, "decoy cases ran to their end", WS, screenshot=True) as played:
         played.opened(session)
         WS.open_desktop(session)
         first_message = "你好，我是一条普通消息 👋"
