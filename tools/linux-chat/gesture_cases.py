@@ -56,10 +56,7 @@ def play_reply_never_sent(args, results, mode):
     with H.case(results, f"{mode}: the case ran to its end", L) as played:
         session, cursor = open_page(played, args, mode)
         if mode == "ctrl-enter":
-            def send_by_hand():
-                S.xdotool(session, "mousemove", *session.input_point, "click", "1")
-                S.xdotool(session, "key", "ctrl+Return")
-            CL.play_enter_does_not_send(session, results, mode, cursor, send_by_hand)
+            CL.play_enter_does_not_send(session, results, mode, cursor, lambda: L.send_box_by_hand(session))
             return
         message = "/setPassphrase 甲&乙"
         S.send_message(session, message)

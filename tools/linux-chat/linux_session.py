@@ -326,3 +326,9 @@ def stop_session(session):
     # Weston before Xvfb: Weston ends its Xwayland itself.
     _terminate(session.weston, 10)
     S.stop_session(session)
+
+
+def send_box_by_hand(session):
+    """What an operator does to send the input box's text on a Ctrl+Enter client."""
+    S.xdotool(session, "mousemove", *session.input_point, "click", "1")
+    S.xdotool(session, "key", "ctrl+Return")

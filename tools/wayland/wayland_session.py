@@ -11,6 +11,7 @@ by id, what the session started.
 """
 
 import importlib.util
+import subprocess
 import sys
 from dataclasses import dataclass
 from pathlib import Path
@@ -169,6 +170,18 @@ def desktop_for(binary, page_modes=(), output=None, scale=1, client="wayland"):
         open_desktop=open_desktop, screenshot=screenshot, stop_session=stop_session)
 
 
+def send_box_by_hand(session):
+    """What an operator does to send the input box's text on a Ctrl+Enter
+    client: a click into the box with the seat's cursor, then Ctrl+Enter
+    typed with wtype's own keyboard."""
+    x, y = session.input_point
+    W.move_cursor(session.sway, x, y)
+    W.command(session.sway, "seat seat0 cursor press button1")
+    W.command(session.sway, "seat seat0 cursor release button1")
+    subprocess.run(["wtype", "-M", "ctrl", "-k", "Return", "-m", "ctrl"], env=W.root_env(session.sway), check=True,
+                   timeout=20, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 def linux_chat_module(name):
     """tools/linux-chat/NAME.py, loaded as linux_NAME: tools/conversation has
     modules of the same names (decoy_cases, gesture_cases, two_instances_test),
@@ -185,4 +198,4 @@ def linux_session_view():
     return SimpleNamespace(S=S, ROOT=ROOT, HERE=L.HERE, PAGE_SIZE=L.PAGE_SIZE, LinuxSession=WaylandSession,
                            new_session=new_session, open_page=open_page, open_desktop=open_desktop,
                            start_responder=start_responder, screenshot=screenshot, stop_session=stop_session,
-                           _terminate=L._terminate)
+                           send_box_by_hand=send_box_by_hand, _terminate=L._terminate)
