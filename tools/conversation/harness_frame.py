@@ -9,8 +9,9 @@ harness keeps only its own cases and checks:
 - the tally of checks, its summary line (which the runners add up) and the
   exit status.
 
-The sessions are either edition's (session.py, or linux-chat/linux_session.py
-through its path): the frame uses their screenshot() and stop_session() only.
+The sessions are any desktop's (session.py under Wine, linux-chat's
+linux_session.py, wayland's wayland_session.py, each putting this folder on
+the path): the frame uses their screenshot() and stop_session() only.
 """
 
 import argparse
