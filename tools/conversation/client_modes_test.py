@@ -20,14 +20,13 @@ standard error.
 Ends with "N passed, N failed"; the exit status is non-zero when a check failed.
 """
 
-import argparse
-import signal
 import sys
 import time
 from pathlib import Path
 
 import conversation_test as C
 import expected as E
+import harness_frame as H
 import session as S
 
 MODES = {"slow-copy": ("--slow-copy",), "hover": ("--hover",), "plain-view": ("--plain-view",)}
@@ -81,10 +80,8 @@ def run_mode(args, mode, results):
     build_dir = Path(args.build_dir).resolve()
     out_dir = Path(args.out_dir).resolve() / mode
     first = "你好，我是一条普通消息 👋"
-    session = None
-    completed = False
-    try:
-        session = S.new_session(build_dir, out_dir, echo=args.live, chat_flags=MODES[mode])
+    with H.case(results, f"{mode}: conversation ran to its end") as played:
+        session = played.opened(S.new_session(build_dir, out_dir, echo=args.live, chat_flags=MODES[mode]))
         S.open_desktop(session)
         cursor = S.calibrate(session, first, C.INTERVAL_MS)
         # Recorded with the real colour despite the hover: the cycle copies the message.
@@ -104,32 +101,18 @@ def run_mode(args, mode, results):
         results.check(said <= replies, f"{mode}: a skipped own reply is logged once, not on every pass",
                       f"  logged {said} times for {replies} replies")
         results.check(session.tessuvo.poll() is None, f"{mode}: the responder still runs")
-        completed = True
-    except (S.HarnessError, OSError, ValueError) as error:
-        results.check(False, f"{mode}: conversation ran to its end", f"  {error}")
-    finally:
-        if session is not None:
-            if not completed and session.xvfb is not None:
-                S.screenshot(session, "failure")
-            S.stop_session(session)
     print(f"{mode}: logs, transcript and screenshots in {out_dir}", flush=True)
 
 
 def main():
-    # A time limit's SIGTERM unwinds like an error, so every process is still ended.
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build-dir", default=str(S.ROOT / "build" / "windows"))
-    parser.add_argument("--out-dir", default=str(S.ROOT / "build" / "conversation-modes"))
+    parser = H.wine_options(__doc__, "conversation-modes")
     parser.add_argument("--mode", action="append", choices=sorted(MODES))
-    parser.add_argument("--live", action="store_true")
     args = parser.parse_args()
     S.build_default(args.build_dir)
-    results = C.Results()
+    results = H.Results()
     for mode in args.mode or list(MODES):
         run_mode(args, mode, results)
-    print(f"{results.passed} passed, {results.failed} failed")
-    return 1 if results.failed else 0
+    return H.summary(results)
 
 
 if __name__ == "__main__":

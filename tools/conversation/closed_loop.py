@@ -12,6 +12,7 @@ from dataclasses import dataclass
 
 import conversation_test as C
 import expected as E
+import harness_frame as H
 import session as S
 
 EVALUATED = "[INFO]指令内容："
@@ -173,23 +174,15 @@ def run_case(results, label, out_dir, open_session, play, desktop):
     latencies, or None when it judged standard error itself), then checks
     that nothing reached standard error and the responder still runs.
     `desktop` is the edition's session module (screenshot, stop_session)."""
-    opened = []
-    try:
-        open_session(opened)
-        session = opened[0]
+    with H.case(results, f"{label}: the case ran to its end", desktop) as played:
+        open_session(played.sessions)
+        session = played.sessions[0]
         latencies = play(session)
         if latencies is not None:
             errors = session.stderr.text()
             results.check(errors == "", f"{label}: nothing on standard error", f"  stderr {C.show(errors)}")
             results.check(session.tessuvo.poll() is None, f"{label}: the responder still runs")
             print(latency_line(label, latencies), flush=True)
-    except (S.HarnessError, OSError, ValueError) as error:
-        results.check(False, f"{label}: the case ran to its end", f"  {error}")
-        if opened and opened[0].xvfb is not None:
-            desktop.screenshot(opened[0], "failure")
-    finally:
-        if opened:
-            desktop.stop_session(opened[0])
     print(f"{label}: logs, transcript and screenshots in {out_dir}", flush=True)
 
 

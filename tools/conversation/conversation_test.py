@@ -15,8 +15,6 @@ responder's console to ours as it arrives. Ends with "N passed, N failed";
 the exit status is non-zero when a check failed.
 """
 
-import argparse
-import signal
 import sys
 import time
 from dataclasses import dataclass
@@ -24,7 +22,10 @@ from pathlib import Path
 
 import decoy_cases
 import expected as E
+import harness_frame as H
 import session as S
+# Also the harnesses' C.Results and C.show.
+from harness_frame import Results, show
 
 INTERVAL_MS = 100
 # Long enough for several passes to find the clipboard busy: each waits up to
@@ -82,21 +83,6 @@ def short_conversation(docs_url):
     ]
 
 
-@dataclass
-class Results:
-    passed: int = 0
-    failed: int = 0
-
-    def check(self, ok, name, detail=""):
-        if ok:
-            self.passed += 1
-            print(f"ok   {name}", flush=True)
-        else:
-            self.failed += 1
-            print(f"FAIL {name}\n{detail}", flush=True)
-        return ok
-
-
 def strip_passes(text, block):
     """`text` without the whole copies of `block` that it starts with; and their count."""
     count = 0
@@ -104,10 +90,6 @@ def strip_passes(text, block):
         text = text[len(block):]
         count += 1
     return text, count
-
-
-def show(text, limit=1500):
-    return repr(text if len(text) <= limit else text[:limit] + "...")
 
 
 def check_replies(session, results, step, before):
@@ -245,12 +227,10 @@ def run(args, desktop=S, desktop_name="under Wine", long_value=None, extra_steps
     build_dir = Path(args.build_dir).resolve()
     out_dir = Path(args.out_dir).resolve()
     first_message = "你好，我是一条普通消息 👋"
-    session = None
-    completed = False
-    try:
+    with H.case(results, "conversation ran to its end", desktop) as played:
         # Under Wine the chat window calls the focus-taking decoy from its input box.
         extra = {"chat_flags": ("--call-decoy",)} if hasattr(desktop, "start_decoy") else {}
-        session = desktop.new_session(build_dir, out_dir, echo=args.live, **extra)
+        session = played.opened(desktop.new_session(build_dir, out_dir, echo=args.live, **extra))
         url = S.docs_url(build_dir)
         steps = short_conversation(url) if args.short else full_conversation(url, long_value) + list(extra_steps)
         # Not in the short run: ./run-demo plays it, and the guide's screenshots come from there.
@@ -302,29 +282,14 @@ def run(args, desktop=S, desktop_name="under Wine", long_value=None, extra_steps
                       f"  stderr {show(errors)}")
         results.check(session.tessuvo.poll() is None, "the responder still runs")
         desktop.screenshot(session, "end")
-        completed = True
-    except (S.HarnessError, OSError, ValueError) as error:
-        results.check(False, "conversation ran to its end", f"  {error}")
-    finally:
-        if session is not None:
-            if not completed and session.xvfb is not None:
-                desktop.screenshot(session, "failure")
-            desktop.stop_session(session)
     print(f"logs, transcript and screenshots: {out_dir}")
     return results
 
 
 def main():
-    # A time limit's SIGTERM unwinds like an error, so every process is still ended.
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build-dir", default=str(S.ROOT / "build" / "windows"))
-    parser.add_argument("--out-dir", default=str(S.ROOT / "build" / "conversation"))
+    parser = H.wine_options(__doc__, "conversation")
     parser.add_argument("--short", action="store_true")
-    parser.add_argument("--live", action="store_true")
-    results = run(parser.parse_args())
-    print(f"{results.passed} passed, {results.failed} failed")
-    return 1 if results.failed else 0
+    return H.summary(run(parser.parse_args()))
 
 
 if __name__ == "__main__":

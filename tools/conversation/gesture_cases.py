@@ -36,8 +36,6 @@ window (tessuvo-demo-chat.exe) in one mode:
 Ends with "N passed, N failed"; the exit status is non-zero when a check failed.
 """
 
-import argparse
-import signal
 import subprocess
 import sys
 import time
@@ -46,6 +44,7 @@ from pathlib import Path
 import closed_loop as CL
 import conversation_test as C
 import expected as E
+import harness_frame as H
 import session as S
 
 INTERVAL_MS = 300
@@ -56,9 +55,10 @@ NOT_IN_FRONT = "[WARNING]聊天窗口不在前台 未复制消息\n\n"
 HOLD_SECONDS = 3.0
 
 
-def open_chat(args, name, flags, before_calibration=None, chat_exe="tessuvo-richedit-chat.exe"):
+def open_chat(played, args, name, flags, before_calibration=None, chat_exe="tessuvo-richedit-chat.exe"):
     build_dir = Path(args.build_dir).resolve()
-    session = S.new_session(build_dir, Path(args.out_dir).resolve() / name, echo=args.live, chat_flags=flags)
+    session = played.opened(S.new_session(build_dir, Path(args.out_dir).resolve() / name, echo=args.live,
+                                          chat_flags=flags))
     session.demo_exe = S.find_executable(build_dir, chat_exe)
     S.open_desktop(session)
     if before_calibration:
@@ -83,9 +83,8 @@ def events_since(session, kinds, start):
 
 
 def play_dropped(args, results):
-    session = None
-    try:
-        session, cursor = open_chat(args, "dropped", ("--drop-injected",),
+    with H.case(results, "dropped input: the case ran to its end") as played:
+        session, cursor = open_chat(played, args, "dropped", ("--drop-injected",),
                                     before_calibration=lambda s: put_on_clipboard(s, OPERATOR_CLIPBOARD))
         # The window in front: the gesture's keys are dropped.
         S.wait_until(lambda: E.COPY_FAILED in session.stderr.text(), 30, "the first copy to copy nothing")
@@ -121,64 +120,34 @@ def play_dropped(args, results):
         results.check(not keys, "another window in front: it received no key", f"  it received {keys[:20]}")
         results.check(S.sent_lines(session) == [], "nothing sent", f"  sent {S.sent_lines(session)}")
         results.check(session.tessuvo.poll() is None, "dropped input: the responder still runs")
-    except (S.HarnessError, OSError, ValueError) as error:
-        results.check(False, "dropped input: the case ran to its end", f"  {error}")
-        if session is not None and session.xvfb is not None:
-            S.screenshot(session, "failure")
-    finally:
-        if session is not None:
-            S.stop_session(session)
 
 
 def play_ctrl_enter(args, results):
-    session = None
-    try:
-        session, cursor = open_chat(args, "ctrl-enter", ("--ctrl-enter-sends",))
+    with H.case(results, "Ctrl+Enter sends: the case ran to its end") as played:
+        session, cursor = open_chat(played, args, "ctrl-enter", ("--ctrl-enter-sends",))
 
         def send_by_hand():
             S.xdotool(session, "mousemove", *session.input_point, "click", "1")
             S.xdotool(session, "key", "ctrl+Return")
         CL.play_enter_does_not_send(session, results, "ctrl-enter", cursor, send_by_hand)
-    except (S.HarnessError, OSError, ValueError) as error:
-        results.check(False, "Ctrl+Enter sends: the case ran to its end", f"  {error}")
-        if session is not None and session.xvfb is not None:
-            S.screenshot(session, "failure")
-    finally:
-        if session is not None:
-            S.stop_session(session)
 
 
 def play_late_copy(args, results):
-    session = None
-    try:
-        session, _ = open_chat(args, "late-copy", ("--late-copy",), chat_exe="tessuvo-demo-chat.exe")
+    with H.case(results, "late-copy: the case ran to its end") as played:
+        session, _ = open_chat(played, args, "late-copy", ("--late-copy",), chat_exe="tessuvo-demo-chat.exe")
         C.play_late_copies(session, results, "late-copy", "copy-later")
         results.check(session.tessuvo.poll() is None, "late-copy: the responder still runs")
-    except (S.HarnessError, OSError, ValueError) as error:
-        results.check(False, "late-copy: the case ran to its end", f"  {error}")
-        if session is not None and session.xvfb is not None:
-            S.screenshot(session, "failure")
-    finally:
-        if session is not None:
-            S.stop_session(session)
 
 
 def main():
-    # A time limit's SIGTERM unwinds like an error, so every process is still ended.
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build-dir", default=str(S.ROOT / "build" / "windows"))
-    parser.add_argument("--out-dir", default=str(S.ROOT / "build" / "conversation-gestures"))
-    parser.add_argument("--live", action="store_true")
-    args = parser.parse_args()
-    results = C.Results()
+    args = H.wine_options(__doc__, "conversation-gestures").parse_args()
+    results = H.Results()
     play_dropped(args, results)
     play_ctrl_enter(args, results)
     C.INTERVAL_MS = INTERVAL_MS
     play_late_copy(args, results)
     print(f"logs and screenshots: {args.out_dir}")
-    print(f"{results.passed} passed, {results.failed} failed")
-    return 1 if results.failed else 0
+    return H.summary(results)
 
 
 if __name__ == "__main__":

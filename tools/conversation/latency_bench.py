@@ -20,8 +20,6 @@ The polling wait is taken as the first click of the copy gesture less its
 own pixel sample and cursor move (well under a millisecond here).
 """
 
-import argparse
-import signal
 import statistics
 import sys
 import time
@@ -29,6 +27,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 import expected as E
+import harness_frame as H
 import session as S
 
 INTERVAL_MS = 100
@@ -153,11 +152,7 @@ def run(args):
 
 
 def main():
-    # A time limit's SIGTERM unwinds like an error, so every process is still ended.
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build-dir", default=str(S.ROOT / "build" / "windows"))
-    parser.add_argument("--out-dir", default=str(S.ROOT / "build" / "conversation-bench"))
+    parser = H.wine_options(__doc__, "conversation-bench", live=False)
     parser.add_argument("--rounds", type=int, default=30)
     parser.add_argument("--slow-copy", action="store_true")
     args = parser.parse_args()

@@ -29,13 +29,11 @@ printed for each case.
 Ends with "N passed, N failed"; the exit status is non-zero when a check failed.
 """
 
-import argparse
-import signal
 import sys
 from pathlib import Path
 
 import closed_loop as L
-import conversation_test as C
+import harness_frame as H
 import session as S
 
 INTERVAL_MS = 1000
@@ -77,21 +75,15 @@ def run_case(args, case, results):
 
 
 def main():
-    # A time limit's SIGTERM unwinds like an error, so every process is still ended.
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build-dir", default=str(S.ROOT / "build" / "windows"))
-    parser.add_argument("--out-dir", default=str(S.ROOT / "build" / "conversation-loop"))
+    parser = H.wine_options(__doc__, "conversation-loop")
     parser.add_argument("--case", action="append", choices=sorted(CASES))
-    parser.add_argument("--live", action="store_true")
     args = parser.parse_args()
     S.build_default(args.build_dir)
-    results = C.Results()
+    results = H.Results()
     # The latency round only when named: it adds figures, not checks.
     for case in args.case or [case for case in CASES if case != "latency"]:
         run_case(args, case, results)
-    print(f"{results.passed} passed, {results.failed} failed")
-    return 1 if results.failed else 0
+    return H.summary(results)
 
 
 if __name__ == "__main__":

@@ -20,14 +20,13 @@ for a chat above the responder's integrity level) and --ctrl-enter-sends
 Ends with "N passed, N failed"; the exit status is non-zero when a check failed.
 """
 
-import argparse
-import signal
 import sys
 import time
 from pathlib import Path
 
 import conversation_test as C
 import expected as E
+import harness_frame as H
 import session as S
 
 VARIANTS = {"plain": (), "paragraph-mark": ("--paragraph-mark",)}
@@ -105,11 +104,9 @@ def play_conversation(session, results, variant, first, cursor):
 def run_variant(args, variant, results):
     build_dir = Path(args.build_dir).resolve()
     out_dir = Path(args.out_dir).resolve() / variant
-    session = None
-    completed = False
-    try:
+    with H.case(results, f"{variant}: conversation ran to its end") as played:
         flags = VARIANTS[variant] if variant in VARIANTS else UNSENT[variant][0]
-        session = S.new_session(build_dir, out_dir, echo=args.live, chat_flags=flags)
+        session = played.opened(S.new_session(build_dir, out_dir, echo=args.live, chat_flags=flags))
         session.demo_exe = S.find_executable(build_dir, "tessuvo-richedit-chat.exe")
         S.open_desktop(session)
         first = "你好，我是一条普通消息 👋"
@@ -119,32 +116,18 @@ def run_variant(args, variant, results):
         else:
             play_conversation(session, results, variant, first, cursor)
         results.check(session.tessuvo.poll() is None, f"{variant}: the responder still runs")
-        completed = True
-    except (S.HarnessError, OSError, ValueError) as error:
-        results.check(False, f"{variant}: conversation ran to its end", f"  {error}")
-    finally:
-        if session is not None:
-            if not completed and session.xvfb is not None:
-                S.screenshot(session, "failure")
-            S.stop_session(session)
     print(f"{variant}: logs, transcript and screenshots in {out_dir}", flush=True)
 
 
 def main():
-    # A time limit's SIGTERM unwinds like an error, so every process is still ended.
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build-dir", default=str(S.ROOT / "build" / "windows"))
-    parser.add_argument("--out-dir", default=str(S.ROOT / "build" / "conversation-richedit"))
+    parser = H.wine_options(__doc__, "conversation-richedit")
     parser.add_argument("--variant", action="append", choices=sorted(VARIANTS) + sorted(UNSENT))
-    parser.add_argument("--live", action="store_true")
     args = parser.parse_args()
     S.build_default(args.build_dir)
-    results = C.Results()
+    results = H.Results()
     for variant in args.variant or list(VARIANTS) + list(UNSENT):
         run_variant(args, variant, results)
-    print(f"{results.passed} passed, {results.failed} failed")
-    return 1 if results.failed else 0
+    return H.summary(results)
 
 
 if __name__ == "__main__":

@@ -16,13 +16,12 @@ the responder stopped; the memory figure is reported against its target, not
 failed on.
 """
 
-import argparse
-import signal
 import sys
 import time
 from pathlib import Path
 
 import expected as E
+import harness_frame as H
 import session as S
 
 INTERVAL_MS = 0
@@ -195,12 +194,8 @@ def report(exchanges, elapsed, samples):
 
 
 def main():
-    # A time limit's SIGTERM unwinds like an error, so every process is still ended.
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser = H.wine_options(__doc__, "soak", live=False)
     parser.add_argument("minutes", type=float)
-    parser.add_argument("--build-dir", default=str(S.ROOT / "build" / "windows"))
-    parser.add_argument("--out-dir", default=str(S.ROOT / "build" / "soak"))
     parser.add_argument("--prefix", default=str(S.ROOT / "build" / "wineprefix-soak"))
     return run(parser.parse_args())
 

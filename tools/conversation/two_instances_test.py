@@ -22,10 +22,8 @@ one instance at a time. The figures are printed, never judged. Ends with
 "N passed, N failed"; the exit status is non-zero when a check failed.
 """
 
-import argparse
 import random
 import re
-import signal
 import statistics
 import sys
 import time
@@ -33,8 +31,9 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 import expected as E
+import harness_frame as H
 import session as S
-from conversation_test import Results, show
+from harness_frame import Results, show
 
 INTERVAL_MS = 100
 CHAT_WIDTH = 800  # the demo chat window's; the second sits right of the first
@@ -190,15 +189,15 @@ def run(args):
     results = Results()
     build_dir = Path(args.build_dir).resolve()
     out_dir = Path(args.out_dir).resolve()
-    host = guest = None
-    completed = False
-    try:
-        host = S.new_session(build_dir, out_dir / "a", echo=args.live, chat_flags=("--title", "A群 · Tessuvo demo chat"))
+    # The host's stop, the last, ends the desktop; a failure's screenshot is of its screen.
+    with H.case(results, "the two conversations ran to their end") as played:
+        host = played.opened(S.new_session(build_dir, out_dir / "a", echo=args.live,
+                                           chat_flags=("--title", "A群 · Tessuvo demo chat")))
         host.screen, host.shot_area = f"{2 * CHAT_WIDTH}x1024", f"{2 * CHAT_WIDTH}x600+0+0"
         S.open_desktop(host)
         S.wait_for_text(host.stdout, FIRST_PROMPT, timeout=120)
-        guest = S.join_desktop(host, out_dir / "b", chat_flags=("--left", str(CHAT_WIDTH),
-                                                                 "--title", "B群 · Tessuvo demo chat"))
+        guest = played.opened(S.join_desktop(host, out_dir / "b", chat_flags=("--left", str(CHAT_WIDTH),
+                                                                               "--title", "B群 · Tessuvo demo chat")))
         prompt = S.wait_for_text(guest.stdout, FIRST_PROMPT, timeout=120)
         results.check(SHARED_DESKTOP in guest.stdout.text()[:prompt],
                       "the second instance says at start-up that it takes turns with another",
@@ -234,32 +233,16 @@ def run(args):
         leaked = [line for line in S.sent_lines(b.session) if "fromA" in line]
         results.check(not leaked, "chat B's library never got chat A's stored command", f"  B sent {show(leaked)}")
         report_latency([a, b])
-        completed = True
-    except (S.HarnessError, OSError, ValueError) as error:
-        results.check(False, "the two conversations ran to their end", f"  {error}")
-    finally:
-        if host is not None and not completed and host.xvfb is not None:
-            S.screenshot(host, "failure")
-        for session in (guest, host):  # the host's stop ends the desktop
-            if session is not None:
-                S.stop_session(session)
     print(f"logs, transcripts and screenshots: {out_dir}")
     return results
 
 
 def main():
-    # A time limit's SIGTERM unwinds like an error, so every process is still ended.
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build-dir", default=str(S.ROOT / "build" / "windows"))
-    parser.add_argument("--out-dir", default=str(S.ROOT / "build" / "conversation-two"))
+    parser = H.wine_options(__doc__, "conversation-two")
     parser.add_argument("--figures", action="store_true")
-    parser.add_argument("--live", action="store_true")
     args = parser.parse_args()
     S.build_default(args.build_dir)
-    results = run(args)
-    print(f"{results.passed} passed, {results.failed} failed")
-    return 1 if results.failed else 0
+    return H.summary(run(args))
 
 
 if __name__ == "__main__":

@@ -33,9 +33,7 @@ responder's check, which follows the click at once.)
 Ends with "N passed, N failed"; the exit status is non-zero when a check failed.
 """
 
-import argparse
 import re
-import signal
 import subprocess
 import sys
 import threading
@@ -47,6 +45,7 @@ import linux_session as L
 
 import conversation_test  # noqa: E402 - found through linux_session's path
 import expected as E  # noqa: E402
+import harness_frame as H  # noqa: E402
 import session as S  # noqa: E402
 
 FILE_NAME = "decoy-file"
@@ -281,10 +280,9 @@ def play_case(session, wm, results, case, chat_window):
 
 
 def run(args):
-    results = conversation_test.Results()
-    session = None
-    try:
-        session = L.new_session(args.binary, Path(args.out_dir).resolve(), echo=args.live)
+    results = H.Results()
+    with H.case(results, "decoy cases ran to their end", L) as played:
+        session = played.opened(L.new_session(args.binary, Path(args.out_dir).resolve(), echo=args.live))
         managers = []
         L.open_page(session, before_client=lambda s: managers.append(start_window_manager(s)))
         wm = managers[0]
@@ -306,29 +304,14 @@ def run(args):
         for case in CASES:
             play_case(session, wm, results, case, chat_window)
         results.check(session.tessuvo.poll() is None, "the responder still runs")
-    except (S.HarnessError, OSError, ValueError) as error:
-        results.check(False, "decoy cases ran to their end", f"  {error}")
-        if session is not None and session.xvfb is not None:
-            L.screenshot(session, "failure")
-    finally:
-        if session is not None:
-            L.stop_session(session)
     print(f"logs and screenshots: {args.out_dir}")
     return results
 
 
 def main():
-    # A time limit's SIGTERM unwinds like an error, so every process is still ended.
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--binary", default=str(L.ROOT / "build" / "linux" / "tessuvo"))
-    parser.add_argument("--out-dir", default=str(L.ROOT / "build" / "linux-decoys"))
-    parser.add_argument("--live", action="store_true")
-    args = parser.parse_args()
+    args = H.linux_options(__doc__, "linux-decoys").parse_args()
     conversation_test.INTERVAL_MS = INTERVAL_MS
-    results = run(args)
-    print(f"{results.passed} passed, {results.failed} failed")
-    return 1 if results.failed else 0
+    return H.summary(run(args))
 
 
 if __name__ == "__main__":

@@ -17,8 +17,6 @@
 Ends with "N passed, N failed"; the exit status is non-zero when a check failed.
 """
 
-import argparse
-import signal
 import subprocess
 import sys
 import time
@@ -29,6 +27,7 @@ import linux_session as L
 
 import conversation_test  # noqa: E402 - found through linux_session's path
 import expected as E  # noqa: E402
+import harness_frame as H  # noqa: E402
 import session as S  # noqa: E402
 
 INTERVAL_MS = 1000
@@ -88,9 +87,8 @@ def start_calibrated(session, before_client):
 
 
 def window_manager_cases(args, results):
-    session = None
-    try:
-        session = L.new_session(args.binary, Path(args.out_dir).resolve() / "openbox", echo=args.live)
+    with H.case(results, "window manager cases ran to their end", L) as played:
+        session = played.opened(L.new_session(args.binary, Path(args.out_dir).resolve() / "openbox", echo=args.live))
         start_calibrated(session, lambda s: start_openbox(s))
         command_answered(session, results, "/hello bot", ["我在"], "answered under Openbox")
         first = supporting_wm(session)
@@ -123,47 +121,26 @@ def window_manager_cases(args, results):
         results.check(sent == ["我在"], "the command answered once after the refusal ended",
                       f"  sent {conversation_test.show(sent)}")
         results.check(session.tessuvo.poll() is None, "the responder still runs")
-    except (S.HarnessError, OSError, ValueError) as error:
-        results.check(False, "window manager cases ran to their end", f"  {error}")
-        if session is not None and session.xvfb is not None:
-            L.screenshot(session, "failure")
-    finally:
-        if session is not None:
-            L.stop_session(session)
 
 
 def compositor_case(args, results):
-    session = None
-    try:
-        session = L.new_session(args.binary, Path(args.out_dir).resolve() / "picom", echo=args.live)
+    with H.case(results, "compositor case ran to its end", L) as played:
+        session = played.opened(L.new_session(args.binary, Path(args.out_dir).resolve() / "picom", echo=args.live))
         start_calibrated(session, start_picom)
         out = session.stdout.text()
         results.check(COLOUR_LINE + COMPOSITOR_LINE in out, "calibration under picom names the compositor",
                       f"  stdout {conversation_test.show(out[:3000])}")
         command_answered(session, results, "/hello bot", ["我在"], "answered under picom")
-    except (S.HarnessError, OSError, ValueError) as error:
-        results.check(False, "compositor case ran to its end", f"  {error}")
-        if session is not None and session.xvfb is not None:
-            L.screenshot(session, "failure")
-    finally:
-        if session is not None:
-            L.stop_session(session)
 
 
 def main():
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--binary", default=str(L.ROOT / "build" / "linux" / "tessuvo"))
-    parser.add_argument("--out-dir", default=str(L.ROOT / "build" / "linux-desktops"))
-    parser.add_argument("--live", action="store_true")
-    args = parser.parse_args()
+    args = H.linux_options(__doc__, "linux-desktops").parse_args()
     args.binary = Path(args.binary).resolve()
-    results = conversation_test.Results()
+    results = H.Results()
     window_manager_cases(args, results)
     compositor_case(args, results)
     print(f"logs and screenshots: {args.out_dir}")
-    print(f"{results.passed} passed, {results.failed} failed")
-    return 1 if results.failed else 0
+    return H.summary(results)
 
 
 if __name__ == "__main__":

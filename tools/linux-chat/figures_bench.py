@@ -32,10 +32,8 @@ Prints figures and never fails on slowness: the exit status is non-zero only
 when the edition's typing or a reply came out wrong, or the run could not go on.
 """
 
-import argparse
 import os
 import queue
-import signal
 import statistics
 import subprocess
 import sys
@@ -47,6 +45,7 @@ from pathlib import Path
 import linux_session as L
 
 import expected as E  # noqa: E402 - found through linux_session's path
+import harness_frame as H  # noqa: E402
 import latency_bench  # noqa: E402
 
 S = L.S
@@ -385,14 +384,7 @@ def run(args):
 
 
 def main():
-    # A time limit's SIGTERM unwinds like an error, so every process is still ended.
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    build = L.ROOT / "build" / "linux"
-    parser.add_argument("--binary", default=str(build / "tessuvo"))
-    parser.add_argument("--chat-bench", default=None,
-                        help="default: bench/x11/tessuvo-chat-bench in the binary's build folder")
-    parser.add_argument("--out-dir", default=str(L.ROOT / "build" / "linux-figures"))
+    parser = H.linux_options(__doc__, "linux-figures", live=False, chat_bench=True)
     parser.add_argument("--runs", type=int, default=20)
     parser.add_argument("--xdotool-runs", type=int, default=10)
     parser.add_argument("--xdotool-default-runs", type=int, default=3)
@@ -401,9 +393,7 @@ def main():
     parser.add_argument("--xwayland", action="store_true")
     parser.add_argument("--baseline", default=None,
                         help="another build's tessuvo whose sender latency is printed beside this one's")
-    args = parser.parse_args()
-    if args.chat_bench is None:
-        args.chat_bench = str(Path(args.binary).resolve().parent / "bench" / "x11" / "tessuvo-chat-bench")
+    args = H.with_chat_bench(parser.parse_args())
     try:
         ok = run(args)
     except (S.HarnessError, OSError, ValueError, subprocess.SubprocessError) as error:

@@ -25,8 +25,6 @@ The responder keeps running in each.
 Ends with "N passed, N failed"; the exit status is non-zero when a check failed.
 """
 
-import argparse
-import signal
 import sys
 import time
 from pathlib import Path
@@ -35,6 +33,7 @@ import linux_session as L
 
 import closed_loop as CL  # noqa: E402 - found through linux_session's path
 import conversation_test as C  # noqa: E402
+import harness_frame as H  # noqa: E402
 import session as S  # noqa: E402
 
 # Chromium counts a press within 500 ms of the last as the next click of a
@@ -45,17 +44,17 @@ FIRST_MESSAGE = "你好，我是一条普通消息 👋"
 HOLD_SECONDS = 4.0
 
 
-def open_page(args, mode):
-    session = L.new_session(args.binary, Path(args.out_dir).resolve() / mode, echo=args.live, page_modes=(mode,))
+def open_page(played, args, mode):
+    session = played.opened(L.new_session(args.binary, Path(args.out_dir).resolve() / mode, echo=args.live,
+                                          page_modes=(mode,)))
     L.open_desktop(session)
     cursor = S.calibrate(session, FIRST_MESSAGE, INTERVAL_MS)
     return session, cursor
 
 
 def play_reply_never_sent(args, results, mode):
-    session = None
-    try:
-        session, cursor = open_page(args, mode)
+    with H.case(results, f"{mode}: the case ran to its end", L) as played:
+        session, cursor = open_page(played, args, mode)
         if mode == "ctrl-enter":
             CL.play_enter_does_not_send(session, results, mode, cursor, lambda: L.send_box_by_hand(session))
             return
@@ -71,47 +70,25 @@ def play_reply_never_sent(args, results, mode):
         results.check(len(refused) >= 2, f"{mode}: the reply was put in once more ({len(refused)} pastes refused)")
         results.check(S.sent_lines(session) == [], f"{mode}: nothing sent", f"  sent {S.sent_lines(session)}")
         results.check(session.tessuvo.poll() is None, f"{mode}: the responder still runs")
-    except (S.HarnessError, OSError, ValueError) as error:
-        results.check(False, f"{mode}: the case ran to its end", f"  {error}")
-        if session is not None and session.xvfb is not None:
-            L.screenshot(session, "failure")
-    finally:
-        if session is not None:
-            L.stop_session(session)
 
 
 def play_late_copy(args, results):
     mode = "late-copy"
-    session = None
-    try:
-        session, _ = open_page(args, mode)
+    with H.case(results, f"{mode}: the case ran to its end", L) as played:
+        session, _ = open_page(played, args, mode)
         C.play_late_copies(session, results, mode, "slow-copy")
         results.check(session.tessuvo.poll() is None, f"{mode}: the responder still runs")
-    except (S.HarnessError, OSError, ValueError) as error:
-        results.check(False, f"{mode}: the case ran to its end", f"  {error}")
-        if session is not None and session.xvfb is not None:
-            L.screenshot(session, "failure")
-    finally:
-        if session is not None:
-            L.stop_session(session)
 
 
 def main():
-    # A time limit's SIGTERM unwinds like an error, so every process is still ended.
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--binary", default=str(L.ROOT / "build" / "linux" / "tessuvo"))
-    parser.add_argument("--out-dir", default=str(L.ROOT / "build" / "linux-gestures"))
-    parser.add_argument("--live", action="store_true")
-    args = parser.parse_args()
+    args = H.linux_options(__doc__, "linux-gestures").parse_args()
     C.INTERVAL_MS = INTERVAL_MS
-    results = C.Results()
+    results = H.Results()
     for mode in ("ctrl-enter", "refuse-paste"):
         play_reply_never_sent(args, results, mode)
     play_late_copy(args, results)
     print(f"logs and screenshots: {args.out_dir}")
-    print(f"{results.passed} passed, {results.failed} failed")
-    return 1 if results.failed else 0
+    return H.summary(results)
 
 
 if __name__ == "__main__":

@@ -13,9 +13,7 @@ unread paste's, said once while the entry leaves every paste unread.
 Ends with "N passed, N failed"; the exit status is non-zero when a check failed.
 """
 
-import argparse
 import os
-import signal
 import sys
 from pathlib import Path
 
@@ -24,8 +22,8 @@ import figures_bench as F
 import linux_session as L
 import paste_figures as P
 
-import conversation_test  # noqa: E402 - found through linux_session's path
 import expected as E  # noqa: E402
+import harness_frame as H  # noqa: E402
 
 S = L.S
 REPLY = "晴 ☀ 25°C 😀👍🏽 Grüße, 你好！"
@@ -33,11 +31,9 @@ UNREAD_PASTE = "[WARNING]聊天窗口未读取粘贴内容 改为逐字输入"
 
 
 def run(args, results):
-    session = None
-    stalls = None
-    try:
+    with H.case(results, "the stalled GTK entry run ran to its end", L, screenshot=False) as played:
         out_dir = Path(args.out_dir).resolve()
-        session = L.new_session(args.binary, out_dir)
+        session = played.opened(L.new_session(args.binary, out_dir))
         text_file = out_dir / "reply.txt"
         text_file.write_text(REPLY, encoding="utf-8")
         entry = P.open_gtk_entry(session, None, ignore_paste=True, own_group=True)
@@ -49,6 +45,7 @@ def run(args, results):
             results.check(first == REPLY, "the first reply typed exactly", f"  sent {first!r}")
             begun = [0]
             stalls = client_stalls.ClientStalls(os.getpgid(entry.pid), lambda: begun[0])
+            played.before_stop.append(stalls.end)
             stalls.armed.set()
             start = len(S.sent_lines(session))
             for number in range(args.replies):
@@ -69,29 +66,15 @@ def run(args, results):
         results.check(other == [] and len(warnings) == 1,
                       "only the unread paste's warning, once while it lasts", f"  warnings {warnings!r}")
         print(f"entry stops: {stalls.summary()}", flush=True)
-    except (S.HarnessError, OSError, ValueError) as error:
-        results.check(False, "the stalled GTK entry run ran to its end", f"  {error}")
-    finally:
-        if stalls is not None:
-            stalls.end()
-        if session is not None:
-            L.stop_session(session)
 
 
 def main():
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--binary", default=str(L.ROOT / "build" / "linux" / "tessuvo"))
-    parser.add_argument("--chat-bench", default=None)
-    parser.add_argument("--out-dir", default=str(L.ROOT / "build" / "linux-gtk-stalls"))
+    parser = H.linux_options(__doc__, "linux-gtk-stalls", live=False, chat_bench=True)
     parser.add_argument("--replies", type=int, default=8)
-    args = parser.parse_args()
-    if args.chat_bench is None:
-        args.chat_bench = str(Path(args.binary).resolve().parent / "bench" / "x11" / "tessuvo-chat-bench")
-    results = conversation_test.Results()
+    args = H.with_chat_bench(parser.parse_args())
+    results = H.Results()
     run(args, results)
-    print(f"{results.passed} passed, {results.failed} failed")
-    return 1 if results.failed else 0
+    return H.summary(results)
 
 
 if __name__ == "__main__":

@@ -16,8 +16,6 @@ private session bus, with the chat page in Chromium. For each:
 Ends with "N passed, N failed"; the exit status is non-zero when a check failed.
 """
 
-import argparse
-import signal
 import sys
 import time
 from pathlib import Path
@@ -29,6 +27,7 @@ import linux_session as L
 
 import conversation_test  # noqa: E402 - found through linux_session's path
 import expected as E  # noqa: E402
+import harness_frame as H  # noqa: E402
 
 S = L.S
 ASCII_VALUE = "hello world 123"
@@ -96,25 +95,20 @@ def play(args, kind, mode, short):
 
 
 def main():
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--binary", default=str(L.ROOT / "build" / "linux" / "tessuvo"))
-    parser.add_argument("--out-dir", default=str(L.ROOT / "build" / "linux-conversation-input-methods"))
+    parser = H.linux_options(__doc__, "linux-conversation-input-methods")
     parser.add_argument("--only", choices=["fcitx5", "ibus"])
-    parser.add_argument("--live", action="store_true")
     args = parser.parse_args()
     args.binary = Path(args.binary).resolve()
     args.build_dir = str(args.binary.parent)
     conversation_test.INTERVAL_MS = linux_conversation_test.INTERVAL_MS
     conversation_test.full_conversation = with_ascii_steps(full_conversation)
     conversation_test.short_conversation = with_ascii_steps(short_conversation)
-    passed = failed = 0
+    total = H.Results()
     for kind in [args.only] if args.only else ["fcitx5", "ibus"]:
         for mode, short in (("pinyin", False), ("english", True)):
             results = play(args, kind, mode, short)
-            passed, failed = passed + results.passed, failed + results.failed
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+            total.passed, total.failed = total.passed + results.passed, total.failed + results.failed
+    return H.summary(total)
 
 
 if __name__ == "__main__":

@@ -20,9 +20,7 @@ plain view, a stored reply that is itself a command. Ends with "N passed,
 N failed"; the exit status is non-zero when a check failed.
 """
 
-import argparse
 import os
-import signal
 import sys
 import threading
 from pathlib import Path
@@ -33,6 +31,7 @@ import linux_session as L
 
 import conversation_test  # noqa: E402 - found through linux_session's path
 import expected as E  # noqa: E402
+import harness_frame as H  # noqa: E402
 import session as S  # noqa: E402
 
 PAGE_MODES = ("slow-copy", "hover", "plain", "drop-paste", "slow-paste")
@@ -162,16 +161,12 @@ def desktop_for(binary, mode, page_modes=(), stalls=False):
 
 
 def main():
-    # A time limit's SIGTERM unwinds like an error, so every process is still ended.
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--binary", default=str(L.ROOT / "build" / "linux" / "tessuvo"))
-    parser.add_argument("--out-dir", default=None)
+    # The default folder depends on the options: see below.
+    parser = H.linux_options(__doc__, None)
     parser.add_argument("--xwayland", action="store_true")
     parser.add_argument("--modes", default="")
     parser.add_argument("--stalls", action="store_true")
     parser.add_argument("--short", action="store_true")
-    parser.add_argument("--live", action="store_true")
     args = parser.parse_args()
     mode = "xwayland" if args.xwayland else "x11"
     page_modes = tuple(m for m in args.modes.split(",") if m)
@@ -189,8 +184,7 @@ def main():
     conversation_test.INTERVAL_MS = INTERVAL_MS
     results = conversation_test.run(args, desktop_for(binary, mode, page_modes, args.stalls), name,
                                     long_value=E.typing_test_text(), extra_steps=extra_steps(page_modes))
-    print(f"{results.passed} passed, {results.failed} failed")
-    return 1 if results.failed else 0
+    return H.summary(results)
 
 
 if __name__ == "__main__":

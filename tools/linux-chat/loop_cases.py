@@ -43,9 +43,7 @@ printed for each case.
 Ends with "N passed, N failed"; the exit status is non-zero when a check failed.
 """
 
-import argparse
 import select
-import signal
 import subprocess
 import sys
 from pathlib import Path
@@ -54,6 +52,7 @@ import linux_session as L
 
 import closed_loop as CL  # noqa: E402 - found through linux_session's path
 import conversation_test as C  # noqa: E402
+import harness_frame as H  # noqa: E402
 
 S = L.S
 HERE = Path(__file__).resolve().parent
@@ -171,19 +170,13 @@ def run_case(args, case, results):
 
 
 def main():
-    # A time limit's SIGTERM unwinds like an error, so every process is still ended.
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--binary", default=str(L.ROOT / "build" / "linux" / "tessuvo"))
-    parser.add_argument("--out-dir", default=str(L.ROOT / "build" / "linux-loop"))
+    parser = H.linux_options(__doc__, "linux-loop")
     parser.add_argument("--case", action="append", choices=sorted(CASES))
-    parser.add_argument("--live", action="store_true")
     args = parser.parse_args()
-    results = C.Results()
+    results = H.Results()
     for case in args.case or [case for case in CASES if case not in ASKED_FOR_ONLY]:
         run_case(args, case, results)
-    print(f"{results.passed} passed, {results.failed} failed")
-    return 1 if results.failed else 0
+    return H.summary(results)
 
 
 if __name__ == "__main__":

@@ -14,9 +14,7 @@ Never fails on slowness or on typed text: the exit status is non-zero only
 when a pasted text came out wrong or the run could not go on.
 """
 
-import argparse
 import select
-import signal
 import subprocess
 import sys
 import time
@@ -27,6 +25,7 @@ import input_methods as IM
 import linux_session as L
 
 import expected as E  # noqa: E402 - found through linux_session's path
+import harness_frame as H  # noqa: E402
 
 S = L.S
 HERE = Path(__file__).resolve().parent
@@ -143,17 +142,10 @@ def measure(args, text, text_file, client, kind):
 
 
 def main():
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    build = L.ROOT / "build" / "linux"
-    parser.add_argument("--binary", default=str(build / "tessuvo"))
-    parser.add_argument("--chat-bench", default=None)
-    parser.add_argument("--out-dir", default=str(L.ROOT / "build" / "linux-paste-figures"))
+    parser = H.linux_options(__doc__, "linux-paste-figures", live=False, chat_bench=True)
     parser.add_argument("--runs", type=int, default=20)
     parser.add_argument("--no-gtk", action="store_true")
-    args = parser.parse_args()
-    if args.chat_bench is None:
-        args.chat_bench = str(Path(args.binary).resolve().parent / "bench" / "x11" / "tessuvo-chat-bench")
+    args = H.with_chat_bench(parser.parse_args())
     text = E.typing_test_text()
     Path(args.out_dir).mkdir(parents=True, exist_ok=True)
     text_file = Path(args.out_dir) / "typing-text.txt"

@@ -25,9 +25,7 @@ alone on the desktop, and the two are printed side by side.
 Ends with "N passed, N failed"; the exit status is non-zero when a check failed.
 """
 
-import argparse
 import random
-import signal
 import statistics
 import sys
 import time
@@ -41,6 +39,7 @@ import linux_session as L
 
 import conversation_test  # noqa: E402 - found through linux_session's path
 import expected as E  # noqa: E402
+import harness_frame as H  # noqa: E402
 
 S = L.S
 INTERVAL_MS = linux_conversation_test.INTERVAL_MS
@@ -260,16 +259,11 @@ def latency(values):
 
 
 def main():
-    # A time limit's SIGTERM unwinds like an error, so every process is still ended.
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--binary", default=str(L.ROOT / "build" / "linux" / "tessuvo"))
-    parser.add_argument("--out-dir", default=str(L.ROOT / "build" / "linux-two-instances"))
+    parser = H.linux_options(__doc__, "linux-two-instances")
     parser.add_argument("--figures", action="store_true")
-    parser.add_argument("--live", action="store_true")
     args = parser.parse_args()
     binary, out_dir = Path(args.binary).resolve(), Path(args.out_dir).resolve()
-    results = conversation_test.Results()
+    results = H.Results()
     print(f"two responders on one X11 desktop, interval {INTERVAL_MS} ms", flush=True)
     together = play(binary, out_dir, ["A", "B"], args.live, results)
     alone = []
@@ -284,8 +278,7 @@ def main():
         if single:
             print(f"  chat {chat.name}, alone:          {latency(single[0].latencies)}")
     print(f"logs and screenshots: {out_dir}")
-    print(f"{results.passed} passed, {results.failed} failed")
-    return 1 if results.failed else 0
+    return H.summary(results)
 
 
 if __name__ == "__main__":

@@ -13,14 +13,13 @@ operator to move the mouse, and run the probe step again.
 Ends with "N passed, N failed"; the exit status is non-zero when a check failed.
 """
 
-import argparse
-import signal
 import sys
 from pathlib import Path
 
 import wayland_session as WS
 
 import conversation_test  # noqa: E402 - found through wayland_session's path
+import harness_frame as H  # noqa: E402
 import session as S  # noqa: E402
 
 OUT_OF_REACH = ("[ERROR]该位置是Wayland原生窗口 本程序无法读取或操作 请让聊天软件在XWayland下运行"
@@ -54,28 +53,18 @@ def play(session, results):
 
 
 def main():
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--binary", default=str(WS.ROOT / "build" / "linux" / "tessuvo-x11"))
-    parser.add_argument("--out-dir", default=str(WS.ROOT / "build" / "wayland-out-of-reach"))
-    parser.add_argument("--live", action="store_true")
-    args = parser.parse_args()
-    results = conversation_test.Results()
+    args = H.linux_options(__doc__, "wayland-out-of-reach", binary="tessuvo-x11").parse_args()
+    results = H.Results()
     session = WS.new_session(args.binary, Path(args.out_dir).resolve(), echo=args.live, xwayland=True)
-    try:
+    with H.case(results, "the calibration ran as far as the second probe step", WS, screenshot=True) as played:
+        played.opened(session)
         WS.open_desktop(session)
         results.check("WAYLAND_DISPLAY" in session.sway.env and session.sway.x_display,
                       f"the X11 edition runs on sway's XWayland display {session.sway.x_display}")
         play(session, results)
         WS.screenshot(session, "out-of-reach")
-    except (S.HarnessError, OSError, ValueError) as error:
-        results.check(False, "the calibration ran as far as the second probe step", f"  {error}")
-        WS.screenshot(session, "failure")
-    finally:
-        WS.stop_session(session)
     print(f"logs and screenshots: {args.out_dir}")
-    print(f"{results.passed} passed, {results.failed} failed")
-    return 1 if results.failed else 0
+    return H.summary(results)
 
 
 if __name__ == "__main__":

@@ -17,8 +17,6 @@ pixels); --xwayland-client runs the chat page's Chromium under sway's XWayland
 passed, N failed"; the exit status is non-zero when a check failed.
 """
 
-import argparse
-import signal
 import sys
 from pathlib import Path
 
@@ -26,6 +24,7 @@ import wayland_session as WS
 
 import conversation_test  # noqa: E402 - found through wayland_session's path
 import expected as E  # noqa: E402
+import harness_frame as H  # noqa: E402
 import linux_conversation_test as LC  # noqa: E402
 
 
@@ -37,16 +36,12 @@ def desktop_for(binary, page_modes, scale, client):
 
 
 def main():
-    # A time limit's SIGTERM unwinds like an error, so every process is still ended.
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--binary", default=str(WS.ROOT / "build" / "linux" / "tessuvo"))
-    parser.add_argument("--out-dir", default=None)
+    # The default folder follows the options: see below.
+    parser = H.linux_options(__doc__, None)
     parser.add_argument("--modes", default="")
     parser.add_argument("--scale", type=int, default=1, choices=(1, 2))
     parser.add_argument("--xwayland-client", action="store_true")
     parser.add_argument("--short", action="store_true")
-    parser.add_argument("--live", action="store_true")
     args = parser.parse_args()
     page_modes = tuple(m for m in args.modes.split(",") if m)
     unknown = [m for m in page_modes if m not in LC.PAGE_MODES]
@@ -66,8 +61,7 @@ def main():
     conversation_test.INTERVAL_MS = LC.INTERVAL_MS
     results = conversation_test.run(args, desktop_for(binary, page_modes, args.scale, client), name,
                                     long_value=E.typing_test_text(), extra_steps=LC.extra_steps(page_modes))
-    print(f"{results.passed} passed, {results.failed} failed")
-    return 1 if results.failed else 0
+    return H.summary(results)
 
 
 if __name__ == "__main__":

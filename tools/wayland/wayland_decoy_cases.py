@@ -22,8 +22,6 @@ every tiled one.
 Ends with "N passed, N failed"; the exit status is non-zero when a check failed.
 """
 
-import argparse
-import signal
 import sys
 import threading
 import time
@@ -34,6 +32,7 @@ import wayland_session as WS
 
 import conversation_test  # noqa: E402 - found through wayland_session's path
 import expected as E  # noqa: E402
+import harness_frame as H  # noqa: E402
 import session as S  # noqa: E402
 
 D = WS.linux_chat_module("decoy_cases")
@@ -156,9 +155,10 @@ def play_case(session, results, case):
 
 
 def run(args):
-    results = conversation_test.Results()
+    results = H.Results()
     session = WS.new_session(args.binary, Path(args.out_dir).resolve(), echo=args.live, tiled=True)
-    try:
+    with H.case(results, "decoy cases ran to their end", WS, screenshot=True) as played:
+        played.opened(session)
         WS.open_desktop(session)
         first_message = "你好，我是一条普通消息 👋"
         cursor = S.calibrate(session, first_message, D.INTERVAL_MS)
@@ -175,26 +175,14 @@ def run(args):
         for case in D.CASES:
             play_case(session, results, case)
         results.check(session.tessuvo.poll() is None, "the responder still runs")
-    except (S.HarnessError, OSError, ValueError) as error:
-        results.check(False, "decoy cases ran to their end", f"  {error}")
-        WS.screenshot(session, "failure")
-    finally:
-        WS.stop_session(session)
     print(f"logs and screenshots: {args.out_dir}")
     return results
 
 
 def main():
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--binary", default=str(WS.ROOT / "build" / "linux" / "tessuvo"))
-    parser.add_argument("--out-dir", default=str(WS.ROOT / "build" / "wayland-decoys"))
-    parser.add_argument("--live", action="store_true")
-    args = parser.parse_args()
+    args = H.linux_options(__doc__, "wayland-decoys").parse_args()
     conversation_test.INTERVAL_MS = D.INTERVAL_MS
-    results = run(args)
-    print(f"{results.passed} passed, {results.failed} failed")
-    return 1 if results.failed else 0
+    return H.summary(run(args))
 
 
 if __name__ == "__main__":

@@ -20,8 +20,6 @@ or "0 passed, 1 failed" when a paste or a reply came out wrong or the run
 could not go on.
 """
 
-import argparse
-import signal
 import subprocess
 import sys
 import time
@@ -32,6 +30,7 @@ import wayland_session as WS
 
 import expected as E  # noqa: E402 - found through wayland_session's path
 import figures_bench as F  # noqa: E402
+import harness_frame as H  # noqa: E402
 
 L, S = WS.L, WS.S
 
@@ -110,10 +109,7 @@ def edition_figures(args, text, text_file, desktop, session, label, bench_name, 
 
 
 def main():
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--binary", default=str(WS.ROOT / "build" / "linux" / "tessuvo"))
-    parser.add_argument("--out-dir", default=str(WS.ROOT / "build" / "wayland-figures"))
+    parser = H.linux_options(__doc__, "wayland-figures", live=False)
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--tool-runs", type=int, default=5)
     parser.add_argument("--replies", type=int, default=10)

@@ -11,8 +11,6 @@ nothing may show on standard error.
 Ends with "N passed, N failed"; the exit status is non-zero when a check failed.
 """
 
-import argparse
-import signal
 import subprocess
 import sys
 import time
@@ -23,6 +21,7 @@ import wayland_session as WS
 
 import conversation_test as C  # noqa: E402 - found through wayland_session's path
 import expected as E  # noqa: E402
+import harness_frame as H  # noqa: E402
 
 S = WS.S
 INTERVAL_MS = 1000
@@ -61,9 +60,16 @@ def open_entry(session):
     return transcript
 
 
+def grim_failure(session):
+    """The whole desktop: the GTK entry sits beside the page."""
+    if session.sway is not None:
+        W.grim(session.sway, session.out_dir / "failure.png")
+
+
 def run(args, results):
     session = WS.new_session(args.binary, Path(args.out_dir).resolve(), echo=args.live)
-    try:
+    with H.case(results, "the GTK3 client run ran to its end", WS, screenshot=grim_failure) as played:
+        played.opened(session)
         WS.open_page(session)
         transcript = open_entry(session)
         WS.start_responder(session)
@@ -82,26 +88,14 @@ def run(args, results):
         results.check(session.stderr.text() == "", "nothing on standard error",
                       f"  stderr {C.show(session.stderr.text())}")
         results.check(session.tessuvo.poll() is None, "the responder still runs")
-    except (S.HarnessError, OSError, ValueError) as error:
-        results.check(False, "the GTK3 client run ran to its end", f"  {error}")
-        if session.sway is not None:
-            W.grim(session.sway, session.out_dir / "failure.png")
-    finally:
-        WS.stop_session(session)
 
 
 def main():
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--binary", default=str(WS.ROOT / "build" / "linux" / "tessuvo"))
-    parser.add_argument("--out-dir", default=str(WS.ROOT / "build" / "wayland-gtk"))
-    parser.add_argument("--live", action="store_true")
-    args = parser.parse_args()
-    results = C.Results()
+    args = H.linux_options(__doc__, "wayland-gtk").parse_args()
+    results = H.Results()
     run(args, results)
     print(f"logs and screenshots: {args.out_dir}")
-    print(f"{results.passed} passed, {results.failed} failed")
-    return 1 if results.failed else 0
+    return H.summary(results)
 
 
 if __name__ == "__main__":
