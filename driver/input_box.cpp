@@ -13,6 +13,12 @@
 // A box copies at once; an empty one copies nothing, which is known once
 // this has passed without a copy.
 constexpr std::uint32_t boxCopyWaitMilliseconds = 300;
+// Right after a put, the client may still be taking it in (Chromium on a busy
+// desktop puts a paste in several hundred ms after its key), and the copy
+// waits behind it. Taken for empty sooner, the box would be emptied and the
+// reply put again, and the late copy then read as the new put's, so that
+// Enter met a box emptied meanwhile. Only a put the box swallowed waits this out.
+constexpr std::uint32_t boxCopyAfterPutMilliseconds = 1000;
 // Ctrl+C is queued behind the keys just typed, and a busy box works through
 // them first (about half a millisecond a character in a rich text box): the
 // wait counts from then. Only a box that copies nothing waits this out.
@@ -51,8 +57,9 @@ BoxContent CopyTheInputBox(const CalibrationSettings& settings, GuardWarnings& w
     // Nothing landed: the box is empty. (A copy lost to a clipboard that
     // another program holds looks the same; the reply is then put in again.)
     Data copied{true, ""};
+    const std::uint32_t shortWait = typedBefore.empty() ? boxCopyWaitMilliseconds : boxCopyAfterPutMilliseconds;
     const std::uint32_t limit =
-        std::max(boxCopyWaitMilliseconds + typedCharacterAllowanceMilliseconds * CharacterCount(typedBefore),
+        std::max(shortWait + typedCharacterAllowanceMilliseconds * CharacterCount(typedBefore),
                  std::min(clientCopyMs + clientCopyMs / 2, slowClientCopyLimitMilliseconds));
     if (CopyLands(sequenceBefore, limit)) {
         copied = GetClipboardText();

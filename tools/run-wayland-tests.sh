@@ -45,13 +45,15 @@ focus_follows_mouse no
 CONF
 chmod 644 "$out/sway.conf"
 
+# Each started process leads a session of its own, and cleanup ends the whole
+# group: ending dbus-run-session alone leaves its sway running.
 started=()
 cleanup() {
   local pid
-  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${started[@]}"; do kill -- "-$pid" 2>/dev/null; done
   for pid in "${started[@]}"; do
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null
+    for _ in $(seq 50); do kill -0 -- "-$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 -- "-$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
 }
@@ -62,7 +64,7 @@ as_user=(env -i PATH=/usr/bin:/bin HOME="$home"
          XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman)
 [ "$(id -u)" -eq 0 ] && as_user=(setpriv --reuid="$uid" --regid="$gid" --clear-groups "${as_user[@]}")
 # The session bus lives as long as sway; the address goes to the tests' clients.
-"${as_user[@]}" dbus-run-session -- sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" > "$0"; exec sway -c "$1"' \
+setsid "${as_user[@]}" dbus-run-session -- sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" > "$0"; exec sway -c "$1"' \
   "$out/bus-address" "$out/sway.conf" >"$out/sway.log" 2>&1 &
 started+=($!)
 swaysock=""

@@ -60,7 +60,7 @@ enum class Way { paste, reply, keys };
 static void ReadTheBoxBack(const std::string& text) {
     const CalibrationSettings unchecked;
     GuardWarnings warned;
-    const BoxContent box = CopyTheInputBox(unchecked, warned);
+    const BoxContent box = CopyTheInputBox(unchecked, warned, text);
     if (box.reading != BoxReading::cannotTell) {
         InputBoxReadBack(box.reading == BoxReading::copied && BoxShows(box.text, text));
     }

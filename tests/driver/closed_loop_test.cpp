@@ -157,10 +157,10 @@ TEST_F(ClosedLoopTest, EveryCommandIsEvaluatedOnceAndItsReplySentExactlyOnce) {
          u""},
         {"the clipboard held by another program while the box is copied",
          {remove},
-         [](SimulatedChatWindow&, const int&) { AfterTheFirstCopyOfTheBox([] { HoldTheClipboard(0, 600); }); },
+         [](SimulatedChatWindow&, const int&) { AfterTheFirstCopyOfTheBox([] { HoldTheClipboard(0, 2500); }); },
          2,
          {"指令删除成功"},
-         // the lost copies look like an empty box: the reply waits for the next pass
+         // the lost copies (both puts' read-backs) look like an empty box: the reply waits for the next pass
          {{incompleteWarning, 1}, {"<Enter>", 1}},
          u""},
         {"the box's copier holding the clipboard open a moment after its copy lands",

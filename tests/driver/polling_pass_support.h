@@ -83,7 +83,8 @@ inline std::string CommandLog(const std::string& passphrase) {
 // An empty box is known once 300 ms and a millisecond for each character just
 // typed have passed without a copy.
 inline std::string ReadBack(bool empty = false, std::size_t typedCharacters = 0) {
-    return "<Ctrl+A><Ctrl+C>" + Repeat("<Sleep 1>", empty ? 300 + typedCharacters : 5) + "<Ctrl+End>";
+    const std::size_t emptyWait = (typedCharacters > 0 ? 1000 : 300) + typedCharacters;
+    return "<Ctrl+A><Ctrl+C>" + Repeat("<Sleep 1>", empty ? emptyWait : 5) + "<Ctrl+End>";
 }
 
 inline std::string ChatLine(const std::string& text) {
