@@ -172,14 +172,13 @@ def desktop_for(binary, page_modes=(), output=None, scale=1, client="wayland"):
 
 def send_box_by_hand(session):
     """What an operator does to send the input box's text on a Ctrl+Enter
-    client: a click into the box with the seat's cursor, then Ctrl+Enter
-    typed with wtype's own keyboard."""
-    x, y = session.input_point
-    W.move_cursor(session.sway, x, y)
-    W.command(session.sway, "seat seat0 cursor press button1")
-    W.command(session.sway, "seat seat0 cursor release button1")
-    subprocess.run(["wtype", "-M", "ctrl", "-k", "Return", "-m", "ctrl"], env=W.root_env(session.sway), check=True,
-                   timeout=20, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    client, with wtype's own keyboard. The responder is stopped by then, and
+    with its virtual devices gone the seat has no pointer to click with: the
+    box keeps the focus that the responder's last click gave it. wtype's
+    keyboard is then the seat's only one, and Chromium takes a chord only once
+    it has that keyboard and its keymap, hence wtype's pause before its keys."""
+    subprocess.run(["wtype", "-s", "500", "-M", "ctrl", "-k", "Return", "-m", "ctrl"], env=W.root_env(session.sway),
+                   check=True, timeout=20, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def linux_chat_module(name):
