@@ -185,9 +185,9 @@ def linux_chat_module(name):
     """tools/linux-chat/NAME.py, loaded as linux_NAME: tools/conversation has
     modules of the same names (decoy_cases, gesture_cases, two_instances_test),
     and the first one found on the path would be taken."""
-    spec = importlib.util.spec_from_file_location(f"linux_{name}", L.HERE / f"{name}.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location(f"linux_{name}", L.HERE / f"{name}.py")
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
