@@ -9,6 +9,11 @@ using WindowIdentity = std::uint64_t;
 // No window could be identified there (under XWayland, a Wayland-native window).
 constexpr WindowIdentity unknownWindow = 0;
 
+// What the desktop tells of its windows: where each lies and which has the
+// keyboard focus (Windows, X11, sway), only which has the focus (wlroots
+// compositors without sway's IPC), or neither.
+enum class WindowKnowledge { placesAndFocus, focusOnly, none };
+WindowKnowledge WhatTheDesktopTellsOfWindows();
 // The top-level window under a point in scaled coordinates.
 WindowIdentity GetTopLevelWindowAt(Coord point);
 // The top-level window that has the keyboard focus.

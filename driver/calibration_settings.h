@@ -16,4 +16,8 @@ struct CalibrationSettings {
     // unknownWindow where none could be identified (then not checked).
     WindowIdentity messageWindow = unknownWindow;
     WindowIdentity inputWindow = unknownWindow;
+    // False where the desktop tells only which window has the focus: both
+    // recordings are then the window that a click into the input box brought
+    // to the front, checked at the focus checks only.
+    bool windowPlacesKnown = true;
 };

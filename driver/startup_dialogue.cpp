@@ -13,6 +13,7 @@
 #include "desktop/input.h"
 #include "desktop/screen.h"
 #include "desktop/window.h"
+#include "chat_actions.h"
 #include "held_desktop_turn.h"
 
 void CountDown(int seconds) {
@@ -79,6 +80,31 @@ static const char* ColourNotReadLine(ColourReadFailure failure) {
     return "[ERROR]无法读取该位置的颜色 请重新放置鼠标\n\n";
 }
 
+// Where the desktop tells only which window has the focus, the chat window is
+// the one that a click into the input box brings to the front: the operator
+// has just been asked to keep it on top. A chat already in front keeps the
+// focus, and the wait then ends without a change.
+static WindowIdentity WindowThatAClickBringsToTheFront(Coord point) {
+    const HeldDesktopTurn turn;
+    const WindowIdentity before = GetFocusedTopLevelWindow();
+    if (!ClickAt(point, 20)) return unknownWindow;
+    for (int waited = 0; waited < 500 && GetFocusedTopLevelWindow() == before; waited += 10) WaitMilliseconds(10);
+    return GetFocusedTopLevelWindow();
+}
+
+static void LearnTheChatWindowFromTheFocus(CalibrationSettings& settings) {
+    settings.windowPlacesKnown = false;
+    std::cout << "[INFO]单击输入框以识别聊天窗口\n\n" << std::flush;
+    const WindowIdentity chat = WindowThatAClickBringsToTheFront(settings.inputCoord);
+    settings.messageWindow = chat;
+    settings.inputWindow = chat;
+    if (chat == unknownWindow) {
+        std::cerr << "[WARNING]无法识别聊天窗口 回复前不做窗口检查\n\n" << std::flush;
+    } else {
+        std::cerr << "[WARNING]本桌面不告知鼠标位置下的窗口 回复前只检查聊天窗口是否在前台\n\n" << std::flush;
+    }
+}
+
 static void ReportStartupFailure(const char* reason) {
     std::cerr << reason << std::flush;
     std::cerr << "[ERROR]程序错误结束 退出码：" << startupFailureExitStatus << " 请参阅官方文档"
@@ -143,7 +169,8 @@ std::optional<CalibrationSettings> RunStartupDialogue(bool otherInstancesRun) {
     }
     settings.inputWindow = GetTopLevelWindowAt(settings.inputCoord);
     std::cout << "[INFO]鼠标位置已记录\n\n" << std::flush;
-    if (settings.messageWindow == unknownWindow || settings.inputWindow == unknownWindow) {
+    const bool onlyTheFocusIsTold = WhatTheDesktopTellsOfWindows() == WindowKnowledge::focusOnly;
+    if (!onlyTheFocusIsTold && (settings.messageWindow == unknownWindow || settings.inputWindow == unknownWindow)) {
         std::cerr << "[WARNING]无法识别聊天窗口 回复前不做窗口检查\n\n" << std::flush;
     }
     if (WindowRunsAtHigherIntegrity(settings.inputCoord)) {
@@ -177,6 +204,7 @@ std::optional<CalibrationSettings> RunStartupDialogue(bool otherInstancesRun) {
               << std::flush;
     WaitForKey();
     std::cout << "\n" << std::flush;
+    if (onlyTheFocusIsTold) LearnTheChatWindowFromTheFocus(settings);
     std::cout << "[INFO]进入主函数\n\n" << std::flush;
     return settings;
 }

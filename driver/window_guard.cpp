@@ -37,13 +37,13 @@ static bool check(WindowIdentity recorded, WindowIdentity now, bool& warned, Las
 }
 
 bool ProbeWindowStays(const CalibrationSettings& settings, GuardWarnings& warned) {
-    if (settings.messageWindow == unknownWindow) return true;
+    if (settings.messageWindow == unknownWindow || !settings.windowPlacesKnown) return true;
     return check(settings.messageWindow, GetTopLevelWindowAt(settings.messageCoord), warned.probeWindow,
                  warned.lasting, "[WARNING]消息位置不在校准时的聊天窗口上 跳过\n\n");
 }
 
 bool InputWindowStays(const CalibrationSettings& settings, GuardWarnings& warned) {
-    if (settings.inputWindow == unknownWindow) return true;
+    if (settings.inputWindow == unknownWindow || !settings.windowPlacesKnown) return true;
     return check(settings.inputWindow, GetTopLevelWindowAt(settings.inputCoord), warned.inputWindow,
                  warned.lasting, "[WARNING]输入框位置不在校准时的聊天窗口上 不发送回复\n\n");
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The checks that keep the responder's clicks and keys inside the chat window
 // it was calibrated on. Each compares a recorded window with the one there
-// now; a recording of unknownWindow is not checked.
+// now; a recording of unknownWindow is not checked, nor a place where the
+// desktop tells no places (the focus checks then keep the keys in the chat).
 #include "calibration_settings.h"
 #include "responder_state.h"
 

@@ -171,6 +171,9 @@ static void addGlobal(void* data, wl_registry* registry, std::uint32_t name, con
     } else if (kind == "zwlr_data_control_manager_v1") {
         d.dataControl = bindAs<zwlr_data_control_manager_v1>(registry, name, &zwlr_data_control_manager_v1_interface,
                                                               version, 2);
+    } else if (kind == "zwlr_foreign_toplevel_manager_v1") {
+        d.foreignToplevelGlobal = name;
+        d.foreignToplevelVersion = version;
     }
 }
 

@@ -53,6 +53,9 @@ struct WaylandDesktop {
     zwlr_layer_shell_v1* layerShell = nullptr;
     zwlr_data_control_manager_v1* dataControl = nullptr;
     zxdg_output_manager_v1* xdgOutputs = nullptr;
+    // The toplevel list's global, bound by its only user on first use.
+    std::uint32_t foreignToplevelGlobal = 0;
+    std::uint32_t foreignToplevelVersion = 0;
 };
 
 // The main thread's desktop; nullptr when no compositor can be reached (the

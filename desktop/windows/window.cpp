@@ -11,6 +11,8 @@ static WindowIdentity identityOf(HWND window) {
     return static_cast<WindowIdentity>(reinterpret_cast<std::uintptr_t>(window));
 }
 
+WindowKnowledge WhatTheDesktopTellsOfWindows() { return WindowKnowledge::placesAndFocus; }
+
 WindowIdentity GetTopLevelWindowAt(Coord point) {
     // Cursor coordinates, converted as MoveMouseTo converts them.
     POINT cursor{lx(point.x), ly(point.y)};

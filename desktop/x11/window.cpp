@@ -81,6 +81,9 @@ Window TopLevelAncestor(Display* display, Window window) {
     return None;
 }
 
+// A Wayland-native window under XWayland is unknown at its point only.
+WindowKnowledge WhatTheDesktopTellsOfWindows() { return WindowKnowledge::placesAndFocus; }
+
 WindowIdentity GetTopLevelWindowAt(Coord point) {
     Display* display = SharedDisplay();
     if (display == nullptr) return unknownWindow;

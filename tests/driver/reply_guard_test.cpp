@@ -197,6 +197,50 @@ TEST_F(ReplyGuardTest, UnknownRecordingIsNotChecked) {
     EXPECT_EQ(Transcript(*console).find("<err>"), std::string::npos);
 }
 
+// Where the desktop tells only which window has the focus, a window over a
+// point gets the click meant for the chat, and with it the focus: the focus
+// checks then keep every key from it, and the reply comes once it has gone.
+TEST_F(ReplyGuardTest, WithoutPlacesAWindowOverAPointGetsAClickButNoKey) {
+    struct Case {
+        const char* name;
+        POINT covered;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"probe covered", {100, 200}, "[WARNING]聊天窗口不在前台 未复制消息\n\n"},
+        {"input point covered", {300, 400}, focusWarning},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        settings.windowPlacesKnown = false;
+        ShowChat({u"/hello bot"});
+        Cover(c.covered);
+        auto console = CaptureConsole();
+
+        RunPollingPass(settings, state);
+        RunPollingPass(settings, state);
+        EXPECT_TRUE(chat->sentLines.empty());
+        Uncover();
+        RunPollingPass(settings, state);
+        RunPollingPass(settings, state);
+
+        const std::string transcript = Transcript(*console);
+        EXPECT_EQ(Count(transcript, c.warning), 1u) << transcript;
+        EXPECT_EQ(Count(transcript, probeWarning) + Count(transcript, inputWarning), 0u) << transcript;
+        EXPECT_EQ(chat->sentLines, std::vector<std::string>{"我在"});
+        bool decoyClicked = false;
+        for (const SimInputBatch& batch : Sim().batches) {
+            for (std::size_t i = 0; i < batch.reached.size(); ++i) {
+                if (batch.reached[i] != decoyHandle) continue;
+                decoyClicked = true;
+                EXPECT_EQ(batch.records[i].type, static_cast<DWORD>(INPUT_MOUSE)) << "a key reached the window over the point";
+            }
+        }
+        EXPECT_TRUE(decoyClicked);
+    }
+}
+
 TEST_F(ReplyGuardTest, ChatThatComesToTheFrontShortlyAfterTheClickIsTypedInto) {
     ShowChat({u"/hello bot"});
     StealFocus(0, 1);

@@ -1,6 +1,8 @@
 // The window guard's lookups against sway's tree with two real windows (a
-// GTK3 text window and foot side by side), and a reply to a client that does
-// not take Ctrl+V (foot pastes with Ctrl+Shift+V): it gets the reply typed.
+// GTK3 text window and foot side by side), the same without sway's IPC (the
+// toplevel list, as on other wlroots compositors), and a reply to a client
+// that does not take Ctrl+V (foot pastes with Ctrl+Shift+V): it gets the
+// reply typed.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -63,6 +65,41 @@ TEST_F(WindowTest, EachPointAndTheFocusNameTheirWindow) {
     clickAt(gtkX_, gtkY_);
     EXPECT_EQ(GetFocusedTopLevelWindow(), gtk);
     EXPECT_FALSE(WindowRunsAtHigherIntegrity(Coord{gtkX_, gtkY_}));
+}
+
+namespace {
+// SWAYSOCK unset for a test, set again on every path; the harness's own sway
+// commands keep going over the connection opened before.
+struct WithoutSwaysIpc {
+    std::string socket = std::getenv("SWAYSOCK");
+    WithoutSwaysIpc() { unsetenv("SWAYSOCK"); }
+    ~WithoutSwaysIpc() { setenv("SWAYSOCK", socket.c_str(), 1); }
+};
+}  // namespace
+
+TEST_F(WindowTest, WithoutSwaysIpcTheFocusIsTheActivatedToplevel) {
+    const WithoutSwaysIpc unset;
+    EXPECT_EQ(WhatTheDesktopTellsOfWindows(), WindowKnowledge::focusOnly);
+    EXPECT_EQ(GetTopLevelWindowAt(Coord{gtkX_, gtkY_}), unknownWindow);
+    clickAt(footX_, footY_);
+    const WindowIdentity foot = GetFocusedTopLevelWindow();
+    clickAt(gtkX_, gtkY_);
+    const WindowIdentity gtk = GetFocusedTopLevelWindow();
+    EXPECT_NE(foot, unknownWindow);
+    EXPECT_NE(gtk, unknownWindow);
+    EXPECT_NE(foot, gtk);
+    // Read at once after each change: the change's end comes after sway's answer.
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_TRUE(SwayCommand("[app_id=dev.tessuvo.foot] focus"));
+        EXPECT_EQ(GetFocusedTopLevelWindow(), foot) << round;
+        ASSERT_TRUE(SwayCommand("[app_id=dev.tessuvo.gtktext] focus"));
+        EXPECT_EQ(GetFocusedTopLevelWindow(), gtk) << round;
+    }
+    // Nothing in front: no window is the chat's.
+    ASSERT_TRUE(SwayCommand("workspace tessuvo-empty"));
+    EXPECT_EQ(GetFocusedTopLevelWindow(), unknownWindow);
+    ASSERT_TRUE(SwayCommand("[app_id=dev.tessuvo.gtktext] focus"));
+    EXPECT_EQ(GetFocusedTopLevelWindow(), gtk);
 }
 
 TEST_F(WindowTest, AClientThatDoesNotPasteGetsTheReplyTyped) {
