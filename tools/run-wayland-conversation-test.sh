@@ -4,7 +4,8 @@
 # (tools/wayland/sway_session.py; sway refuses root). Builds the linux preset
 # first.
 #   tools/run-wayland-conversation-test.sh [--modes LIST | --gestures | --xwayland-client | --scale2 |
-#                                           --out-of-reach | --decoys | --gtk | --two-instances [--figures] |
+#                                           --out-of-reach | --decoys [--focus-only] | --gtk |
+#                                           --two-instances [--figures] |
 #                                           --figures] [BINARY]
 # With no option, the conversation test: BINARY (build/linux/tessuvo by
 # default, which picks the Wayland edition on sway) answers the chat page in
@@ -18,7 +19,9 @@
 # at scale 2. --out-of-reach runs build/linux/tessuvo-x11 on sway's XWayland
 # against the native page: it must say the window is out of its reach.
 # --decoys runs a foot terminal over the input point, over the probe, and
-# taking the focus, which must get nothing. --gtk answers into a GTK3 entry.
+# taking the focus, which must get nothing; with --focus-only the responder
+# runs without SWAYSOCK, as on a wlroots compositor without sway's IPC, and
+# keeps its keys from foot by the focus alone. --gtk answers into a GTK3 entry.
 # --two-instances runs two responders on one desktop (with --figures, each
 # alone too, latencies side by side). --figures prints the figures of both
 # editions in one run (pixel read, paste of the 500-character mixed text
@@ -42,7 +45,8 @@ case ${1:-} in
   --scale2) options=(--scale 2); out=$root/build/wayland-conversation-scale2; shift ;;
   --out-of-reach) script=out_of_reach_test.py; out=$root/build/wayland-out-of-reach
     binary_default=$root/build/linux/tessuvo-x11; shift ;;
-  --decoys) script=wayland_decoy_cases.py; out=$root/build/wayland-decoys; shift ;;
+  --decoys) script=wayland_decoy_cases.py; out=$root/build/wayland-decoys; shift
+    if [ "${1:-}" = --focus-only ]; then options=(--focus-only); out=$out-focus-only; shift; fi ;;
   --gtk) script=wayland_gtk_test.py; out=$root/build/wayland-gtk; shift ;;
   --two-instances) script=wayland_two_instances_test.py; out=$root/build/wayland-two-instances; shift
     if [ "${1:-}" = --figures ]; then options=(--figures); shift; fi ;;

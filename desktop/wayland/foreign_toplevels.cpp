@@ -1,7 +1,7 @@
 // The toplevel list on the main connection. Each toplevel's state comes in
 // parts: a state event, then done; wlroots sends a change's done from its
-// idle loop, after the answer to a round trip, so the activated window is
-// read only once every change has had its done.
+// idle loop, which may come after the answer to a round trip, so the
+// activated window is read only once every change has had its done.
 #include "foreign_toplevels.h"
 
 #include <algorithm>

@@ -17,7 +17,14 @@ raises a floating window that gets the focus, so a floating page would come
 back over foot at the responder's first click; a floating window stays over
 every tiled one.
 
-    wayland_decoy_cases.py [--binary build/linux/tessuvo] [--out-dir DIR] [--live]
+With --focus-only the responder runs without SWAYSOCK, as on a wlroots
+compositor without sway's IPC: it knows which window is activated (the
+toplevel list) and nothing of what lies under a point. foot over a point then
+gets the responder's click, and with it the focus, and still no key: the
+input case warns that the chat lost the focus, the probe case that the chat
+is not in front.
+
+    wayland_decoy_cases.py [--focus-only] [--binary build/linux/tessuvo] [--out-dir DIR] [--live]
 
 Ends with "N passed, N failed"; the exit status is non-zero when a check failed.
 """
@@ -36,7 +43,10 @@ import harness_frame as H  # noqa: E402
 import session as S  # noqa: E402
 
 D = WS.linux_chat_module("decoy_cases")
-
+FOCUS_ONLY_CALIBRATION = "[WARNING]本桌面不告知鼠标位置下的窗口 回复前只检查聊天窗口是否在前台\n\n"
+# What each case warns when only the focus is told.
+FOCUS_ONLY_WARNINGS = {"input": "[WARNING]聊天窗口失去焦点 回复未发送\n\n",
+                       "probe": "[WARNING]聊天窗口不在前台 未复制消息\n\n"}
 
 
 def start_decoy(session, name, x, y, width, height, colour=None):
@@ -104,6 +114,8 @@ class FocusThief:
 
 def play_case(session, results, case):
     name = f"{case.name}: {case.why.replace('an xterm', 'foot')}"
+    if session.focus_only:
+        case = D.Case(case.name, FOCUS_ONLY_WARNINGS.get(case.name, case.warning), case.why)
     sent_before = len(S.sent_lines(session))
     errors_before = len(session.stderr.text())
     events_before = len(S.read_events(session))
@@ -154,19 +166,37 @@ def play_case(session, results, case):
                   f"  stderr {conversation_test.show(errors)}")
 
 
+def check_calibration(session, results):
+    errors = session.stderr.text()
+    if not session.focus_only:
+        results.check(D.CALIBRATION_WARNING not in errors, "both calibrated windows identified on sway",
+                      f"  stderr {conversation_test.show(errors)}")
+        return
+    results.check(errors == FOCUS_ONLY_CALIBRATION, "without sway's IPC the chat window learned, only the focus checked",
+                  f"  stderr {conversation_test.show(errors)}")
+    events = S.read_events(session)
+    first_copy = next((e.at for e in events if e.kind == "copy"), float("inf"))
+    clicks = [e.at for e in events if e.kind == "input-click" and e.at < first_copy]
+    results.check(len(clicks) == 1, "the chat window learned by one click into the input box before the first copy",
+                  f"  the input box was clicked at {clicks}, the first copy at {first_copy}")
+
+
 def run(args):
     results = H.Results()
     session = WS.new_session(args.binary, Path(args.out_dir).resolve(), echo=args.live, tiled=True)
+    session.focus_only = args.focus_only
     with H.case(results, "decoy cases ran to their end", WS, screenshot=True) as played:
         played.opened(session)
-        WS.open_desktop(session)
+        WS.open_page(session)
+        if session.focus_only:
+            session.env.pop("SWAYSOCK")
+        WS.start_responder(session)
         first_message = "你好，我是一条普通消息 👋"
         cursor = S.calibrate(session, first_message, D.INTERVAL_MS)
         leftover = E.skip_pass(first_message)
         S.wait_until(lambda: session.stdout.text()[cursor:].count(leftover) >= 2, 30,
                      "the calibration message to be skipped")
-        results.check(D.CALIBRATION_WARNING not in session.stderr.text(), "both calibrated windows identified on sway",
-                      f"  stderr {conversation_test.show(session.stderr.text())}")
+        check_calibration(session, results)
         before = len(S.sent_lines(session))
         S.send_message(session, f"/setPassphrase a&{D.REPLY}")
         conversation_test.check_replies(session, results,
@@ -180,7 +210,11 @@ def run(args):
 
 
 def main():
-    args = H.linux_options(__doc__, "wayland-decoys").parse_args()
+    parser = H.linux_options(__doc__, None)
+    parser.add_argument("--focus-only", action="store_true", help="the responder without sway's IPC")
+    args = parser.parse_args()
+    if args.out_dir is None:
+        args.out_dir = str(S.ROOT / "build" / ("wayland-decoys-focus-only" if args.focus_only else "wayland-decoys"))
     conversation_test.INTERVAL_MS = D.INTERVAL_MS
     return H.summary(run(args))
 
