@@ -15,6 +15,8 @@
 // second and memory at checkpoints; exits 1 on the first drift, or when the
 // heap grew after warm-up.
 //   soak [--passes N] [--seed S]
+// The chat traffic is in soak_traffic, the simulated desktop and the troubles
+// injected into it in soak_desktop.
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -38,166 +40,9 @@
 #include "driver/polling_cycle.h"
 #include "reply_model.h"
 #include "sim/sim_control.h"
+#include "soak_desktop.h"
+#include "soak_traffic.h"
 #include "tests/support/simulated_chat_window.h"
-
-struct Random {
-    std::mt19937_64 engine;
-    std::uint64_t below(std::uint64_t n) { return engine() % n; }
-    bool chance(unsigned percent) { return below(100) < percent; }
-    template <typename T, std::size_t N>
-    const T& pick(const T (&items)[N]) {
-        return items[below(N)];
-    }
-};
-
-static std::u16string number(std::uint64_t value) {
-    std::u16string text;
-    for (char digit : std::to_string(value)) text += static_cast<char16_t>(digit);
-    return text;
-}
-
-// A small pool, so that keys are often set again, replaced and removed.
-static std::u16string randomKey(Random& r) {
-    static const std::u16string special[] = {u"hello bot", u"中文", u"two words", u"😀", u"line\nbreak", u"Zeta",
-                                             u"help", u" lead", u"trail "};
-    if (r.chance(25)) return r.pick(special);
-    return u"k" + number(r.below(40));
-}
-
-static std::u16string randomValue(Random& r) {
-    // "/echo" makes replies that look like commands when they show as a bubble.
-    static const std::u16string pieces[] = {u"pong",         u"值", u"a&b",          u" spaced ", u"😀",
-                                            u"\"quoted\"", u"",   u"multi\nline", u"/echo"};
-    return r.pick(pieces) + r.pick(pieces) + number(r.below(1000));
-}
-
-static std::u16string randomMessage(Random& r) {
-    static const std::u16string nonCommands[] = {u"hello", u" /help", u"\uFF0Fhelp", u"", u"顶替x", u"plain text"};
-    static const std::u16string refused[] = {u"/setPassphrase a&", u"/setPassphrase no ampersand here",
-                                             u"/xsetPassphrase&y_long_enough", u"/rmPassphrase ",
-                                             u"/rmPassphrase", u"/help ", u"/"};
-    const std::uint64_t roll = r.below(100);
-    if (roll < 10) return r.pick(nonCommands);
-    if (roll < 15) return u"/help";
-    if (roll < 19) return u"/passphraseList";
-    if (roll < 45) return u"/setPassphrase " + randomKey(r) + u"&" + randomValue(r);
-    if (roll < 52) return r.pick(refused);
-    if (roll < 67) return u"/rmPassphrase " + randomKey(r);
-    return u"/" + randomKey(r);
-}
-
-// A chat line as the client shows it: well-formed UTF-8 back to UTF-16.
-static std::u16string utf16(const std::string& text) {
-    std::u16string wide;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        for (int k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        i += static_cast<std::size_t>(length);
-        if (c >= 0x10000) {
-            wide += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            wide += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            wide += static_cast<char16_t>(c);
-        }
-    }
-    return wide;
-}
-
-// Every failure the simulation can inject by name; those a polling pass never
-// calls are in the draw all the same and must change nothing.
-static const char* const platformFunctions[] = {
-    "OpenClipboard", "EmptyClipboard", "GlobalAlloc",  "GlobalLock",     "SetClipboardData", "GetClipboardData",
-    "GetDC",         "SetCursorPos",   "SendInput",    "malloc",         "GetCursorPos",     "LoadLibraryW",
-    "GetProcAddress", "RegOpenKeyExW", "RegQueryValueExW", "_popen"};
-
-enum InjectionKind {
-    failsThroughout,
-    failsOnce,
-    partialInput,
-    invalidPixel,
-    clipboardHeld,
-    probeCovered,
-    inputCovered,
-    focusStolen,
-    injectionKinds
-};
-static const char* const injectionNames[] = {"function fails for a pass",         "function fails once at a random call",
-                                             "SendInput inserts part of a batch", "GetPixel answers CLR_INVALID",
-                                             "clipboard held by another program", "another window over the probe",
-                                             "another window over the input box", "focus taken while typing"};
-// The window checks' troubles: the responder sends whole lines or none, and
-// keeps what it did not send for the next pass.
-static bool windowTrouble(InjectionKind kind) { return kind >= probeCovered && kind < injectionKinds; }
-
-static const POINT probe{100, 200};
-static const POINT inputPoint{300, 400};
-static constexpr std::uintptr_t chatHandle = 0x100;
-static constexpr std::uintptr_t otherHandle = 0x200;
-
-// Another window over point, above the chat window.
-static void cover(POINT point) {
-    Sim().windows.insert(Sim().windows.begin(), {otherHandle, point.x - 5, point.y - 5, point.x + 5, point.y + 5});
-}
-
-// Another window takes the foreground after the afterUnit-th unit typed after
-// a click into the input box (0: right after the click), once.
-static void stealFocus(int afterUnit, std::function<void(const std::vector<INPUT>&)> chatHook) {
-    auto typed = std::make_shared<int>(-1);
-    Sim().onSendInput = [typed, afterUnit, chatHook](const std::vector<INPUT>& records) {
-        chatHook(records);
-        if (records[0].type == INPUT_MOUSE && Sim().cursor.x == inputPoint.x && Sim().cursor.y == inputPoint.y) {
-            *typed = 0;
-        } else if (*typed >= 0 && records[0].type == INPUT_KEYBOARD && records[0].ki.wVk == VK_END) {
-            ++*typed;
-        } else {
-            return;
-        }
-        if (*typed == afterUnit) {
-            Sim().foregroundWindow = otherHandle;
-            *typed = -2;  // once
-        }
-    };
-}
-static constexpr COLORREF bubbleColour = 0x00F0F0F0;
-static constexpr COLORREF backgroundColour = 0x00FFFFFF;
-
-static InjectionKind inject(Random& r, const std::function<void(const std::vector<INPUT>&)>& chatHook) {
-    const auto kind = static_cast<InjectionKind>(r.below(injectionKinds));
-    switch (kind) {
-        case failsThroughout: Sim().failing.insert(r.pick(platformFunctions)); break;
-        case failsOnce: Sim().failingOnce[r.pick(platformFunctions)] = static_cast<unsigned>(1 + r.below(60)); break;
-        case partialInput: Sim().sendInputInsertsAtMost = static_cast<UINT>(r.below(4)); break;
-        case invalidPixel: Sim().pixels[{probe.x, probe.y}] = CLR_INVALID; break;
-        case clipboardHeld: Sim().clipboardHeldElsewhere = true; break;
-        case probeCovered: cover(probe); break;
-        case inputCovered: cover(inputPoint); break;
-        case focusStolen: stealFocus(static_cast<int>(r.below(8)), chatHook); break;
-        case injectionKinds: break;
-    }
-    return kind;
-}
-
-static void clearInjections(const std::function<void(const std::vector<INPUT>&)>& chatHook) {
-    Sim().failing.clear();
-    Sim().failingOnce.clear();
-    Sim().sendInputInsertsAtMost.reset();
-    Sim().clipboardHeldElsewhere = false;
-    Sim().windows = {{chatHandle, 0, 0, 2000, 2000}};
-    Sim().foregroundWindow = chatHandle;
-    Sim().onSendInput = chatHook;
-}
-
-// Every input event reached the chat window.
-static bool onlyTheChatReached() {
-    for (const SimInputBatch& batch : Sim().batches) {
-        for (std::uintptr_t window : batch.reached) {
-            if (window != chatHandle) return false;
-        }
-    }
-    return true;
-}
 
 // The log of a pass that read message: the received line and what follows it.
 static std::string readLog(const std::string& message) {

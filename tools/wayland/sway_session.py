@@ -21,19 +21,19 @@ COMMAND gets WAYLAND_DISPLAY, XDG_RUNTIME_DIR, SWAYSOCK (and DISPLAY with
 the desktop's user.
 """
 
+# Sway's IPC is in sway_ipc, the clients in sway_clients and the screen's
+# reads in sway_screen; every name of theirs that callers use as
+# sway_session.NAME is imported here.
+
 import argparse
 import fcntl
-import json
 import os
 import pwd
 import shutil
 import signal
-import socket
-import struct
 import subprocess
 import sys
 import tempfile
-import threading
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -41,21 +41,20 @@ ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools" / "linux-chat"))
 sys.path.insert(0, str(ROOT / "tools" / "conversation"))
 
-import linux_session as L  # noqa: E402
+import linux_session as L  # noqa: E402,F401 - sway_clients ends clients through it
 import session as S  # noqa: E402
+from sway_clients import (CHROMIUM_FLAGS, _own, as_user, end_client, root_env, start_chromium,  # noqa: E402,F401
+                          start_client, start_foot, start_gtk3, user_file, user_folder)
+from sway_ipc import (GET_OUTPUTS, GET_SEATS, GET_TREE, IPC_MAGIC, RUN_COMMAND, SUBSCRIBE,  # noqa: E402,F401
+                      WINDOW_EVENT, SwayError, _ipc_or_none, _message, _receive, command, focus, ipc, move_cursor,
+                      place, wait_for_window, window_events, windows)
+from sway_screen import grim, pixel  # noqa: E402,F401
+
 USER = "tessuvo-wayland"
 SOCKET = "wayland-1"
 OUTPUT = "HEADLESS-1"
 # Taken around useradd: parallel runs may each find the user missing.
 USER_LOCK = Path(tempfile.gettempdir()) / "tessuvo-wayland-useradd.lock"
-
-IPC_MAGIC = b"i3-ipc"
-RUN_COMMAND, SUBSCRIBE, GET_TREE, GET_OUTPUTS, GET_SEATS = 0, 2, 4, 3, 101
-WINDOW_EVENT = 0x80000003
-
-
-class SwayError(S.HarnessError):
-    """Sway, or a client in it, did not do what was asked."""
 
 
 @dataclass
@@ -92,12 +91,6 @@ def ensure_user(name=USER):
     return entry.pw_uid, entry.pw_gid
 
 
-def _own(path, uid, gid, mode):
-    path.mkdir(parents=True, exist_ok=True)
-    os.chown(path, uid, gid)
-    os.chmod(path, mode)
-
-
 def _config(size, scale, xwayland, float_windows, extra):
     # No bar, no wallpaper (no swaybg); windows float (unless asked not to),
     # so that each keeps the size it asks for and the tests place it; no
@@ -110,11 +103,6 @@ def _config(size, scale, xwayland, float_windows, extra):
     if float_windows and xwayland:
         lines.append('for_window [class=".*"] floating enable')
     return "\n".join([*lines, *extra]) + "\n"
-
-
-def as_user(sway):
-    """subprocess.Popen's arguments that run a process as the desktop's user."""
-    return {"user": sway.uid, "group": sway.gid, "extra_groups": []}
 
 
 def start(out_dir, size=(1280, 800), scale=1, xwayland=False, extra_config=(), float_windows=True):
@@ -186,240 +174,6 @@ def _sway_display(sway):
     path = sway.runtime_dir / "sway-display"
     command(sway, f"exec printf %s \"$DISPLAY\" > {path}.tmp && mv {path}.tmp {path}")
     return S.wait_until(lambda: path.exists() and path.read_text().strip(), 10, "sway's DISPLAY")
-
-
-def ipc(sway, message_type, payload=b""):
-    """One sway IPC request; its parsed JSON reply."""
-    if isinstance(payload, str):
-        payload = payload.encode("utf-8")
-    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as connection:
-        connection.settimeout(10)
-        connection.connect(sway.swaysock)
-        connection.sendall(IPC_MAGIC + struct.pack("=II", len(payload), message_type) + payload)
-        reply_type, reply = _message(connection)
-        if reply_type != message_type:
-            raise SwayError(f"sway's IPC answered message type {reply_type} to {message_type}")
-        return reply
-
-
-def _message(connection):
-    header = _receive(connection, 14)
-    length, message_type = struct.unpack("=II", header[6:])
-    if header[:6] != IPC_MAGIC:
-        raise SwayError(f"sway's IPC sent {header!r}")
-    return message_type, json.loads(_receive(connection, length))
-
-
-def window_events(sway, on_event):
-    """Calls on_event(event) for every window event (focus, new, close, ...)
-    on a thread of its own until the returned function is called."""
-    connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    connection.connect(sway.swaysock)
-    payload = b'["window"]'
-    connection.sendall(IPC_MAGIC + struct.pack("=II", len(payload), SUBSCRIBE) + payload)
-    if not _message(connection)[1].get("success"):
-        connection.close()
-        raise SwayError("sway refused the window event subscription")
-
-    def listen():
-        try:
-            while True:
-                message_type, event = _message(connection)
-                if message_type == WINDOW_EVENT:
-                    on_event(event)
-        except (OSError, SwayError, ValueError):
-            pass  # closed
-
-    thread = threading.Thread(target=listen, daemon=True)
-    thread.start()
-
-    def end():
-        try:
-            connection.shutdown(socket.SHUT_RDWR)
-        except OSError:
-            pass
-        connection.close()
-        thread.join(timeout=5)
-    return end
-
-
-def _receive(connection, size):
-    data = b""
-    while len(data) < size:
-        chunk = connection.recv(size - len(data))
-        if not chunk:
-            raise SwayError("sway's IPC closed the connection")
-        data += chunk
-    return data
-
-
-def _ipc_or_none(sway, message_type):
-    try:
-        return ipc(sway, message_type)
-    except (OSError, SwayError):
-        return None
-
-
-def command(sway, text):
-    """Runs sway commands (as swaymsg does); fails when one of them fails."""
-    results = ipc(sway, RUN_COMMAND, text)
-    failed = [r for r in results if not r.get("success")]
-    if failed:
-        raise SwayError(f"sway refused {text!r}: {failed[0].get('error')}")
-    return results
-
-
-def windows(sway):
-    """Every window (a leaf container with a client) in GET_TREE, in tree order."""
-    found = []
-
-    def walk(node):
-        children = node.get("nodes", []) + node.get("floating_nodes", [])
-        if node.get("type") in ("con", "floating_con") and not children and node.get("pid"):
-            found.append(node)
-        for child in children:
-            walk(child)
-
-    walk(ipc(sway, GET_TREE))
-    return found
-
-
-def wait_for_window(sway, matches, timeout=60, what="a window"):
-    """The first window for which matches(node) holds, once it has a size."""
-    def found():
-        return next((w for w in windows(sway) if matches(w) and w["rect"]["width"] > 0), None)
-    return S.wait_until(found, timeout, what)
-
-
-def place(sway, con_id, x, y, width=None, height=None):
-    """Moves a floating window to (x, y) in layout coordinates, sized when asked."""
-    size = f", resize set {width} {height}" if width else ""
-    command(sway, f"[con_id={con_id}] floating enable{size}, move position {x} {y}")
-
-
-def focus(sway, con_id):
-    command(sway, f"[con_id={con_id}] focus")
-
-
-def move_cursor(sway, x, y):
-    """Warps the seat's real cursor to (x, y) in layout coordinates, as an operator's mouse would."""
-    command(sway, f"seat seat0 cursor set {x} {y}")
-
-
-def root_env(sway):
-    """The environment for a process that runs as root on this desktop (grim, the harness's tools)."""
-    return dict(sway.env, HOME=os.environ.get("HOME", "/root"), USER="root", LOGNAME="root")
-
-
-def start_client(sway, name, args, log_name=None, env=None, cwd=None, stdout=None):
-    """Starts a client as the desktop's user, in its own process group; its
-    output goes to a log in the output folder (standard output to `stdout`
-    when given, e.g. subprocess.PIPE)."""
-    log_path = sway.out_dir / (log_name or f"{name}.log")
-    with open(log_path, "ab") as log:
-        process = subprocess.Popen(args, env=dict(sway.env, **(env or {})), stdout=log if stdout is None else stdout,
-                                   stderr=log,
-                                   stdin=subprocess.DEVNULL, cwd=str(cwd or sway.home), start_new_session=True,
-                                   **as_user(sway))
-    sway.clients.append((name, process))
-    return process
-
-
-def user_file(sway, name):
-    """Creates (empty) a file in the desktop's user's home that the user may write, e.g. a client's log."""
-    path = sway.home / name
-    path.write_bytes(b"")
-    os.chown(path, sway.uid, sway.gid)
-    return path
-
-
-def user_folder(sway, name):
-    """A fresh folder in the desktop's user's home that the user may write."""
-    path = sway.home / name
-    shutil.rmtree(path, ignore_errors=True)
-    _own(path, sway.uid, sway.gid, 0o700)
-    return path
-
-
-# What a chat client needs of Chromium in a test: no first-run or background
-# work, timers that keep running while covered or not focused.
-CHROMIUM_FLAGS = [
-    "--test-type", "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync", "--disable-gpu", "--disable-features=Translate",
-    "--password-store=basic", "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
-    "--disable-backgrounding-occluded-windows",
-]
-
-
-def start_chromium(sway, url, name="chromium", x11=False, size=(800, 600), flags=()):
-    """Chromium with `url` as an app window: natively on Wayland (it picks Wayland
-    by itself from XDG_SESSION_TYPE and WAYLAND_DISPLAY), or under sway's
-    XWayland with x11. The desktop's user needs no --no-sandbox."""
-    if x11 and not sway.xwayland:
-        raise SwayError("a Chromium under XWayland needs the desktop started with xwayland")
-    profile = user_folder(sway, f"{name}-profile")
-    args = ["chromium", *CHROMIUM_FLAGS, f"--user-data-dir={profile}", f"--app={url}",
-            f"--window-size={size[0]},{size[1]}", *flags]
-    if x11:
-        args.append("--ozone-platform=x11")
-    return start_client(sway, name, args)
-
-
-def start_foot(sway, name="foot", title="tessuvo-foot", args=()):
-    """A foot terminal (a native Wayland client) with app id and title `title`."""
-    return start_client(sway, name, ["foot", f"--app-id={title}", f"--title={title}", *args])
-
-
-def start_gtk3(sway, script, args=(), name="gtk3", stdout=None, modules=()):
-    """A PyGObject GTK3 program, natively on Wayland, with the system's Python
-    (the one with PyGObject). The script and the modules it imports (paths)
-    are copied to the user's home, which the user can enter."""
-    folder = user_folder(sway, f"{name}-scripts")
-    for source in (script, *modules):
-        shutil.copy(source, folder)
-        os.chown(folder / Path(source).name, sway.uid, sway.gid)
-    return start_client(sway, name, ["/usr/bin/python3", str(folder / Path(script).name), *map(str, args)],
-                        stdout=stdout, env={"GDK_BACKEND": "wayland", "PYTHONDONTWRITEBYTECODE": "1",
-                                            "PYTHONPATH": str(folder)})
-
-
-def grim(sway, path, region=None):
-    """A screenshot of the output (or of region (x, y, width, height)) to `path`; True when saved."""
-    geometry = ["-g", f"{region[0]},{region[1]} {region[2]}x{region[3]}"] if region else []
-    try:
-        result = subprocess.run(["grim", *geometry, str(path)], env=root_env(sway), capture_output=True, timeout=20)
-    except (OSError, subprocess.SubprocessError):
-        return False
-    return result.returncode == 0
-
-
-def pixel(sway, x, y):
-    """The colour "#RRGGBB" at (x, y) in layout coordinates, read with grim; "" when it cannot be read."""
-    try:
-        result = subprocess.run(["grim", "-g", f"{x},{y} 1x1", "-s", "1", "-t", "ppm", "-"], env=root_env(sway),
-                                capture_output=True, timeout=20)
-    except (OSError, subprocess.SubprocessError):
-        return ""
-    data = result.stdout
-    if result.returncode != 0 or not data.startswith(b"P6"):
-        return ""
-    # The header is "P6", width, height and the maximum value, each after white space.
-    fields, at = [], 2
-    while len(fields) < 3:
-        while data[at:at + 1].isspace():
-            at += 1
-        start = at
-        while not data[at:at + 1].isspace():
-            at += 1
-        fields.append(data[start:at])
-    red, green, blue = data[at + 1:at + 4]
-    return f"#{red:02X}{green:02X}{blue:02X}"
-
-
-def end_client(sway, process):
-    """Ends one client's process group by its id."""
-    L._end_group(process)
-    sway.clients = [(n, p) for n, p in sway.clients if p is not process]
 
 
 def stop(sway):
