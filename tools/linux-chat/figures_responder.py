@@ -87,8 +87,8 @@ def own_overhead(session, args, desktop):
     return intact
 
 
-def responder_figures(session, args):
-    intact = own_overhead(session, args, "X11")
+def responder_figures(session, args, desktop="X11"):
+    intact = own_overhead(session, args, desktop)
 
     # Idle: the last reply moved the bubble away, so every pass samples and waits.
     time.sleep(2 * IDLE_INTERVAL_MS / 1000)

@@ -101,7 +101,7 @@ def edition_figures(args, text, text_file, desktop, session, label, bench_name, 
                                        tool_runs)
         desktop.start_responder(session)
         print(f"\nthe {label} edition:", flush=True)
-        responder_ok = F.responder_figures(session, args)
+        responder_ok = F.responder_figures(session, args, label)
         desktop.screenshot(session, "end")
         return rows, pixel_ok and responder_ok and all(d == 0 for d in rows[0].distances)
     finally:
