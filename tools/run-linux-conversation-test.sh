@@ -98,10 +98,4 @@ if [ "$mode" = two-instances ]; then out=$root/build/linux-two-instances; script
 log=$out.log
 timeout -k 30 900 python3 "$root/tools/linux-chat/$script" "${options[@]}" --binary "$binary" \
   --out-dir "$out" | tee "$log"
-summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1)
-if [ -z "$summary" ]; then
-  echo "the conversation test ended without its summary"
-  echo "0 passed, 1 failed"
-  exit 1
-fi
-[[ $summary == *" 0 failed" ]]
+"$root/tools/harness-verdict.sh" "$log"

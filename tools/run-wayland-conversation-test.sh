@@ -60,10 +60,4 @@ mkdir -p "$root/build"
 # guards against a hang.
 log=$out.log
 timeout -k 30 600 python3 "$here/$script" "${options[@]}" --binary "$binary" --out-dir "$out" | tee "$log"
-summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1)
-if [ -z "$summary" ]; then
-  echo "the run ended without its summary"
-  echo "0 passed, 1 failed"
-  exit 1
-fi
-[[ $summary == *" 0 failed" ]]
+"$root/tools/harness-verdict.sh" "$log"

@@ -24,7 +24,6 @@ struct Toplevel {
 struct ToplevelList {
     bool bound = false;
     bool finished = false;
-    zwlr_foreign_toplevel_manager_v1* manager = nullptr;
     // Each record keeps its place in memory: its handle's listener points to it.
     std::vector<std::unique_ptr<Toplevel>> toplevels;
     WindowIdentity lastIdentity = unknownWindow;
@@ -80,7 +79,6 @@ static void toplevelAdded(void*, zwlr_foreign_toplevel_manager_v1*, zwlr_foreign
 // The compositor stopped telling: nothing is known from here on.
 static void finished(void*, zwlr_foreign_toplevel_manager_v1* manager) {
     zwlr_foreign_toplevel_manager_v1_destroy(manager);
-    list.manager = nullptr;
     list.finished = true;
 }
 
@@ -91,11 +89,11 @@ static WaylandDesktop* boundDesktop() {
     if (desktop == nullptr || desktop->foreignToplevelGlobal == 0 || list.finished) return nullptr;
     if (!list.bound) {
         list.bound = true;
-        list.manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(
+        auto* manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(
             wl_registry_bind(desktop->registry, desktop->foreignToplevelGlobal,
                              &zwlr_foreign_toplevel_manager_v1_interface,
                              std::min(desktop->foreignToplevelVersion, describedVersion)));
-        zwlr_foreign_toplevel_manager_v1_add_listener(list.manager, &managerListener, nullptr);
+        zwlr_foreign_toplevel_manager_v1_add_listener(manager, &managerListener, nullptr);
         // The toplevels there are, then each one's details.
         RoundTrip(desktop->display);
         RoundTrip(desktop->display);
